@@ -1,0 +1,74 @@
+// The intro: owns every asset, keeps the frame clock and composes each frame from its layers.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include "shell/OpenGL.h"
+
+class CBitmapFont;
+class CMusic;
+class CTexture;
+
+// A millisecond tick source; the intro's clock reads it at construction and every frame.
+using IntroClock = std::function<uint32_t()>;
+
+struct IntroOptions {
+    IntroClock clock;        // empty: the system tick count
+    bool playMusic = true;   // false: the song is loaded but no audio device is opened
+};
+
+class CIntro final : public COpenGL {
+public:
+    CIntro(const char* title, unsigned width, unsigned height, bool fullscreen,
+           platform::InstanceHandle instance, IntroOptions options = {});
+    ~CIntro();
+
+    void Render() override;
+    uint32_t GetElapsed() const { return elapsed; }
+
+    // The layers, in the order Render calls them; each reads elapsed and the client size.
+    void DrawMetaballs();
+    void DrawLogo();
+    void DrawBars();
+    void DrawTextPages();
+    void DrawScroller();
+
+    // Text helpers of the two text layers.
+    void DrawTextLine(const char* line, int x, int y, float alpha);
+    void DrawWaveText(const char* text, int x, int y);
+
+    const CTexture* GetLogo() const { return logo; }
+    const CBitmapFont* GetFont() const { return font; }
+    const CMusic* GetMusic() const { return music; }
+
+private:
+    uint32_t Now() const;
+    void LoadLogo();
+    void LoadMusic(bool play);
+    void LoadFont();
+    void SetupLightAndBlending();
+    void ReleaseAssets();
+
+    IntroClock clock;
+    uint32_t startTime = 0;
+    uint32_t elapsed = 0;
+    CMusic* music = nullptr;
+    CTexture* logo = nullptr;
+    CBitmapFont* font = nullptr;
+
+public:
+    // Frame-to-frame state of the layers, set up on each layer's first frame. Public so that
+    // tests can watch the layers' state machines.
+    bool barsStarted = false;
+    float barScale = 0.0f;
+
+    bool pagesStarted = false;
+    uint32_t pageStart = 0;
+    float pageAlpha = 0.0f;
+    int32_t pageIndex = 0;
+    bool pageFadingIn = true;
+
+    bool scrollerStarted = false;
+    float scrollSpeed = 0.0f;
+    uint32_t scrollStart = 0;
+    float wavePhase = 0.0f;
+};

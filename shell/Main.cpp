@@ -1,0 +1,29 @@
+// Process entry: ask for full screen, run the intro until Escape or close, report start-up failures.
+#include "intro/Intro.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr unsigned ClientWidth = 800;
+constexpr unsigned ClientHeight = 600;
+constexpr int FailureExitCode = -1;
+
+}  // namespace
+
+int main(int, char**)
+{
+    using namespace platform;
+    const bool fullscreen =
+        ShowMessageBox("Run in Fullscreen?", "Quillarion", MessageBoxStyle::YesNo) == MessageBoxResult::Yes;
+
+    CIntro* intro = nullptr;
+    try {
+        intro = new CIntro("Vexmoor - Quillarion", ClientWidth, ClientHeight, fullscreen, nullptr);
+    } catch (EOpenGL error) {
+        ShowMessageBox(error.GetText(), "ERROR", MessageBoxStyle::OkExclamation);
+        return FailureExitCode;
+    }
+    const int exitCode = intro->Run();
+    delete intro;
+    return exitCode;
+}
