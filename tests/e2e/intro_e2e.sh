@@ -23,9 +23,14 @@ press() {  # press KEY in window ID
     xdotool key "$2"
 }
 
-"$intro" & pid=$!
-
-box=$(find_window "Quillarion") || fail "no full-screen question"
+# A virtual display that has only just started can refuse the first message box; the
+# intro then goes on without asking. Try once more in that case.
+for attempt in 1 2; do
+    "$intro" & pid=$!
+    box=$(find_window "Quillarion") && break
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+    [ "$attempt" = 2 ] && fail "no full-screen question"
+done
 if [ "$case" = fullscreen ]; then
     press "$box" Return   # Yes: this display has no 800 x 600 mode, so the intro runs windowed
 else
