@@ -1,12 +1,22 @@
 #include "intro/Intro.h"
-#include "platform/Ticks.h"
 #include <GL/gl.h>
+#include <GL/glu.h>
+#include <cstdlib>
+#include <vector>
+#include "assets/Assets.h"
+#include "image/GifDecoder.h"
+#include "intro/BitmapFont.h"
+#include "music/Music.h"
+#include "platform/SdlWaveOut.h"
+#include "platform/Ticks.h"
+#include "shell/Texture.h"
 
 namespace {
 
-// The 3D band: 50 pixels above the bottom edge, 270 pixels shorter than the client.
-constexpr int BandBottom = 50;
-constexpr int BandHeightCut = 270;
+// The 3D band runs from BandTop down to BandBottomMargin above the bottom edge.
+constexpr int BandHeightCut = CIntro::BandTop + CIntro::BandBottomMargin;
+// The logo image is scaled up into a square texture of this edge.
+constexpr int LogoTextureEdge = 1024;
 
 }  // namespace
 
@@ -32,13 +42,63 @@ uint32_t CIntro::Now() const
     return clock ? clock() : platform::GetTickCount();
 }
 
-void CIntro::LoadLogo() {}
+void CIntro::LoadLogo()
+{
+    uint8_t* pixels = nullptr;
+    int16_t width = 0, height = 0;
+    if (DecodeGif(LogoImage.data, LogoImage.size, &pixels, &width, &height) != GifOk)
+        return;  // no logo: the layer draws nothing
+    std::vector<uint8_t> scaled(static_cast<size_t>(LogoTextureEdge) * LogoTextureEdge * 3);
+    gluScaleImage(GL_RGB, width, height, GL_UNSIGNED_BYTE, pixels, LogoTextureEdge, LogoTextureEdge,
+                  GL_UNSIGNED_BYTE, scaled.data());
+    logo = new CTexture(scaled.data(), LogoTextureEdge);
+    std::free(pixels);
+}
 
-void CIntro::LoadMusic(bool) {}
+void CIntro::LoadMusic(bool play)
+{
+    SetWaveOutDevice(GetSdlWaveOutDevice());
+    music = new CMusic;
+    music->Load(SongModule.data, static_cast<int32_t>(SongModule.size));
+    if (play)
+        music->Play();  // without a device or a song the intro runs silent
+}
 
-void CIntro::LoadFont() {}
+namespace {
 
-void CIntro::ReleaseAssets() {}
+// The font strip's cells, left to right. The space occurs twice; its second cell is the one used.
+constexpr const char* FontAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !()+=-?/ ><,.";
+constexpr int FontGlyphWidth = 16;
+constexpr int FontGlyphHeight = 11;
+
+}  // namespace
+
+void CIntro::LoadFont()
+{
+    font = new CBitmapFont(FontGlyphWidth, FontGlyphHeight, FontAlphabet);
+    uint8_t* pixels = nullptr;
+    int16_t width = 0, height = 0;
+    if (DecodeGif(FontStripImage.data, FontStripImage.size, &pixels, &width, &height) != GifOk)
+        return;  // no glyphs: text is drawn as plain coloured quads
+    font->BuildGlyphs(pixels, width, height);
+    std::free(pixels);
+}
+
+void CIntro::ReleaseAssets()
+{
+    delete music;  // stops playback before any texture goes
+    music = nullptr;
+    if (logo) {
+        logo->Release();
+        delete logo;
+        logo = nullptr;
+    }
+    if (font) {
+        font->Release();
+        delete font;
+        font = nullptr;
+    }
+}
 
 void CIntro::SetupLightAndBlending()
 {
@@ -63,7 +123,7 @@ void CIntro::Render()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
 
-    glViewport(0, BandBottom, static_cast<GLsizei>(w), static_cast<GLsizei>(h - BandHeightCut));
+    glViewport(0, BandBottomMargin, static_cast<GLsizei>(w), static_cast<GLsizei>(h - BandHeightCut));
     SetPerspective(static_cast<float>(w) / static_cast<float>(h - BandHeightCut));
     DrawMetaballs();
 

@@ -1,89 +1,207 @@
-// Renders frames of the intro offscreen at chosen elapsed times and writes them as PNG files.
+// Renders the intro offscreen at chosen elapsed times or at a fixed frame rate and writes the
+// frames as PNG files (with the song as WAV), or as one video with the sound muxed in by ffmpeg.
+// Same arguments, same bytes: the clock is the frame number, never the wall clock.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 #include "intro/Intro.h"
 #include "shell/FrameReadback.h"
+#include "tools/capture/SongTrack.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBIW_WINDOWS_UTF8
 #include <stb/stb_image_write.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr unsigned FrameWidth = 800;
 constexpr unsigned FrameHeight = 600;
 
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb)
+bool IsVideoPath(const fs::path& path)
 {
-    return stbi_write_png(path.c_str(), FrameWidth, FrameHeight, 3, rgb.data(), FrameWidth * 3) != 0;
+    const std::string ext = path.extension().string();
+    return ext == ".mp4" || ext == ".mkv" || ext == ".mov" || ext == ".webm";
 }
 
-std::string FramePath(const std::string& dir, size_t index)
+bool HaveFfmpeg()
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%06zu.png", index);
-    return (std::filesystem::path(dir) / name).string();
+    return std::system("ffmpeg -version > /dev/null 2>&1") == 0;
+}
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Where the frames go: PNG files, or the standard input of an ffmpeg process.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    virtual bool Write(size_t index, const std::vector<uint8_t>& rgb) = 0;
+    virtual bool Finish() { return true; }
+};
+
+class PngSink : public FrameSink {
+public:
+    PngSink(fs::path out, bool singleFile) : out(std::move(out)), singleFile(singleFile) {}
+    bool Write(size_t index, const std::vector<uint8_t>& rgb) override
+    {
+        fs::path path = out;
+        if (!singleFile) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%06zu.png", index);
+            path /= name;
+        }
+        if (stbi_write_png(path.c_str(), FrameWidth, FrameHeight, 3, rgb.data(), FrameWidth * 3))
+            return true;
+        std::fprintf(stderr, "quillarion-capture: cannot write %s\n", path.c_str());
+        return false;
+    }
+
+private:
+    fs::path out;
+    bool singleFile;
+};
+
+class VideoSink : public FrameSink {
+public:
+    VideoSink(const fs::path& out, unsigned fps, const fs::path& soundTrack)
+    {
+        const std::string command = "ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -s " +
+            std::to_string(FrameWidth) + "x" + std::to_string(FrameHeight) + " -r " + std::to_string(fps) +
+            " -i - -i " + Quote(soundTrack.string()) +
+            " -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -threads 1 -c:a aac -b:a 192k -shortest " +
+            Quote(out.string());
+        pipe = popen(command.c_str(), "w");
+    }
+    ~VideoSink() override
+    {
+        if (pipe)
+            pclose(pipe);
+    }
+    bool Write(size_t, const std::vector<uint8_t>& rgb) override
+    {
+        return pipe && std::fwrite(rgb.data(), 1, rgb.size(), pipe) == rgb.size();
+    }
+    bool Finish() override
+    {
+        const int status = pipe ? pclose(pipe) : -1;
+        pipe = nullptr;
+        return status == 0;
+    }
+
+private:
+    FILE* pipe = nullptr;
+};
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "quillarion-capture: %s\n", message.c_str());
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Renders frames of the Quillarion intro offscreen and writes them as PNG files."};
+    CLI::App app{"Renders the Quillarion intro offscreen: single frames at chosen times (--at), or a "
+                 "fixed frame rate for a duration (--fps, --seconds) as PNG frames plus song.wav in a "
+                 "folder, or as one video file (needs ffmpeg)."};
     std::vector<uint32_t> times;
+    unsigned fps = 60;
+    double seconds = 0;
     std::string out;
-    app.add_option("--at", times, "elapsed milliseconds of the frames, in rendering order (e.g. 0,1000,3000)")
-        ->required()->delimiter(',');
-    app.add_option("--out", out, "output folder, or FILE.png for a single frame")->required();
+    auto* at = app.add_option("--at", times, "elapsed milliseconds of single frames, rendered in this order (e.g. 0,1000,3000)")
+                   ->delimiter(',');
+    auto* fpsOption = app.add_option("--fps", fps, "frames per second (default 60)")->check(CLI::Range(1u, 1000u));
+    auto* secondsOption = app.add_option("--seconds", seconds, "duration to capture")->check(CLI::Range(0.001, 86400.0));
+    app.add_option("--out", out, "output folder, FILE.png for a single frame, or FILE.mp4 (.mkv, .mov, .webm) for a video")
+        ->required();
+    at->excludes(fpsOption)->excludes(secondsOption);
     CLI11_PARSE(app, argc, argv);
 
-    const bool singleFile = std::filesystem::path(out).extension() == ".png";
-    if (singleFile && times.size() != 1) {
-        std::fprintf(stderr, "quillarion-capture: --out %s names one file, but --at gives %zu frames\n",
-                     out.c_str(), times.size());
-        return 2;
+    const fs::path outPath(out);
+    const bool singleFile = outPath.extension() == ".png";
+    const bool video = IsVideoPath(outPath);
+    const bool timed = !at->count();
+    if (timed && !secondsOption->count())
+        return Fail("give --at TIMES, or --seconds S (with --fps N)");
+    if (singleFile && (timed || times.size() != 1))
+        return Fail("--out " + out + " names one PNG file: give exactly one time with --at");
+    if (video && !timed)
+        return Fail("a video needs --seconds (and --fps)");
+    if (video && !HaveFfmpeg())
+        return Fail("ffmpeg is not installed; give a folder to get PNG frames and song.wav instead");
+
+    const fs::path folder = singleFile || video ? outPath.parent_path() : outPath;
+    std::error_code error;
+    if (!folder.empty())
+        fs::create_directories(folder, error);
+    if (error)
+        return Fail("cannot create " + folder.string() + ": " + error.message());
+
+    if (timed) {
+        const uint64_t frames = static_cast<uint64_t>(seconds * fps + 0.5);
+        times.clear();
+        for (uint64_t n = 0; n < frames; ++n)
+            times.push_back(static_cast<uint32_t>(n * 1000 / fps));
     }
-    if (!singleFile) {
-        std::error_code error;
-        std::filesystem::create_directories(out, error);
-        if (error) {
-            std::fprintf(stderr, "quillarion-capture: cannot create %s: %s\n", out.c_str(), error.message().c_str());
-            return 1;
-        }
+
+    // The sound track: the song from its start, in sync with elapsed 0.
+    fs::path soundTrack;
+    if (timed) {
+        const int64_t songFrames = static_cast<int64_t>(times.size()) * SongTrackRate / fps;
+        std::vector<int16_t> pcm = RenderSongTrack(songFrames);
+        if (pcm.empty())
+            pcm.assign(static_cast<size_t>(songFrames) * 2, 0);  // no song: a silent track keeps the sync
+        soundTrack = video ? fs::path(out + ".song.wav") : folder / "song.wav";
+        std::string message;
+        if (!WriteWav(soundTrack.string(), pcm, message))
+            return Fail("cannot write " + soundTrack.string() + ": " + message);
     }
 
     // Frames are rendered on Mesa's software rasteriser, without a display.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-
     uint32_t now = 0;
     IntroOptions options;
     options.clock = [&now] { return now; };
     options.playMusic = false;
-    CIntro* intro = nullptr;
+    std::unique_ptr<CIntro> intro;
     try {
-        intro = new CIntro("Vexmoor - Quillarion", FrameWidth, FrameHeight, false, nullptr, options);
-    } catch (EOpenGL error) {
-        std::fprintf(stderr, "quillarion-capture: %s (no offscreen OpenGL context)\n", error.GetText());
-        return 1;
+        intro = std::make_unique<CIntro>("Vexmoor - Quillarion", FrameWidth, FrameHeight, false, nullptr, options);
+    } catch (EOpenGL failure) {
+        return Fail(std::string(failure.GetText()) + " (no offscreen OpenGL context)");
     }
+
+    std::unique_ptr<FrameSink> sink;
+    if (video)
+        sink = std::make_unique<VideoSink>(outPath, fps, soundTrack);
+    else
+        sink = std::make_unique<PngSink>(outPath, singleFile);
 
     int status = 0;
     for (size_t i = 0; i < times.size(); ++i) {
         now = times[i];  // the clock started at 0, so this is the frame's elapsed time
         intro->Render();
-        const std::string path = singleFile ? out : FramePath(out, i);
-        if (!WritePng(path, ReadFrame(FrameWidth, FrameHeight))) {
-            std::fprintf(stderr, "quillarion-capture: cannot write %s\n", path.c_str());
+        if (!sink->Write(i, ReadFrame(FrameWidth, FrameHeight))) {
             status = 1;
             break;
         }
-        std::fprintf(stderr, "\r%zu/%zu frames", i + 1, times.size());
+        if ((i + 1) % 10 == 0 || i + 1 == times.size())
+            std::fprintf(stderr, "\rquillarion-capture: %zu/%zu frames", i + 1, times.size());
     }
     std::fprintf(stderr, "\n");
-    delete intro;
+    if (!sink->Finish() && status == 0)
+        status = Fail("ffmpeg failed to write " + out);
+    if (video)
+        fs::remove(soundTrack, error);
     return status;
 }

@@ -1,0 +1,14 @@
+// The memory stream: serves one byte block held in memory (the built-in song) through
+// the stream callbacks. One memory stream at a time; the handle is ignored.
+#pragma once
+#include <cstdint>
+
+extern const uint8_t* memBase;  // first byte of the block
+extern int32_t memSize;         // set by the owner before opening
+extern int32_t memPosition;     // 0..memSize
+
+int32_t MemOpen(const void* name);  // name is the block's address; always handle 1
+void MemClose(int32_t handle);
+int32_t MemRead(void* buffer, int32_t count, int32_t handle);
+void MemSeek(int32_t handle, int32_t offset, uint8_t origin);
+int32_t MemTell(int32_t handle);

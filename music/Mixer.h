@@ -1,0 +1,59 @@
+// The software mixer: the voice table, the block filler and the tempo.
+#pragma once
+#include <cstdint>
+#include "music/Module.h"
+
+struct MixVoice {
+    int32_t index;        // own slot number in the voice table
+    int32_t volume;       // final volume 0..127, as last computed by the sequencer
+    int32_t pan;          // final panning 0..255
+    uint32_t startOffset; // position at which the next start of this voice begins
+    XmSample* sample;     // null: silent and skipped
+    int32_t gainLeft;     // target gains on a 0..255 scale
+    int32_t gainRight;
+    int32_t samplePos;
+    uint32_t samplePosFrac;
+    uint32_t stepFrac;
+    int32_t stepWhole;
+    int32_t playDirection;  // 1 forward, anything else backward
+    int32_t rampGoalLeft;
+    int32_t rampGoalRight;
+    int32_t appliedLeft;    // 8.8 fixed point
+    int32_t appliedRight;
+    float rampIncLeft;
+    float rampIncRight;
+    int32_t rampRemaining;
+};
+
+constexpr int VoiceCount = 256;
+constexpr int MixedVoiceCount = 64;
+// Channel c plays on voice c or its twin c + 32.
+constexpr int TwinVoiceDistance = 32;
+
+extern MixVoice mixVoices[VoiceCount];
+
+// Output frames per second of the mixer and the device.
+extern int32_t outputRate;
+
+// Sets the tempo and derives samplesPerTick from it (a tempo below 1 counts as 1).
+void ApplyBpm(XmModule* module, int bpm);
+
+// Frames per gain ramp and its reciprocal; set up with the ring by StartPlayback.
+extern int32_t rampSamples;
+extern float rampReciprocal;
+
+// The ring the mixer fills one block at a time (allocated by StartPlayback, see Output.h).
+extern int16_t* pcmRing;         // interleaved left, right: what the device plays
+extern float* mixBuffer;         // one float pair per ring frame, 16-byte aligned
+extern int32_t blockSamples;     // frames per block
+extern int32_t blockCount;       // blocks in the ring
+extern int32_t fillIndex;        // next block to fill
+extern XmModule* currentModule;  // the module being played, null when stopped
+
+// Mixes block fillIndex of the ring, calling the module's tickHandler at every tick
+// boundary, and advances fillIndex. The replay clock.
+void FillBlock();
+// Adds voices 0..63 into frames float pairs at dest.
+void MixVoices(float* dest, int32_t frames);
+// Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
+void ClipToPcm16(int16_t* out, const float* in, int32_t frames);

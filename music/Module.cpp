@@ -1,0 +1,3 @@
+#include "music/Module.h"
+
+XmSample EmptySample{};

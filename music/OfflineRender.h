@@ -1,0 +1,15 @@
+// Renders a module without a device or a thread, through the same FillBlock path the
+// playback thread uses: the samples are exactly those the device would have been given.
+#pragma once
+#include <cstdint>
+
+#include "music/Module.h"
+
+// Resets the player exactly like StartPlayback (ending any playback first), but opens no
+// device, prefills nothing and starts no thread. False for a null module or no memory.
+bool StartOfflineRender(XmModule* module);
+// Writes the next frames as interleaved 16-bit stereo; any count. Silence when no offline
+// render is running.
+void RenderOffline(int16_t* out, int32_t frames);
+// Frees what StartOfflineRender set up.
+void StopOfflineRender();

@@ -1,0 +1,6 @@
+// The row and tick sequencer: the module's per-tick operation.
+#pragma once
+#include "music/Module.h"
+
+// Plays one tick of the song: a new row on tick 0, the continuous effects on later ticks.
+void SequencerTick(XmModule* module);

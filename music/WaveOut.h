@@ -1,0 +1,21 @@
+// The audio device the playback thread feeds: it plays one looping ring of 16-bit stereo
+// PCM over and over and counts the bytes it has played.
+#pragma once
+#include <cstdint>
+
+class WaveOutDevice {
+public:
+    virtual ~WaveOutDevice() = default;
+    // Opens the device for 16-bit stereo at rate frames per second; false when it cannot.
+    virtual bool Open(int rate) = 0;
+    // Starts playing the ring of bytes bytes in a loop, from its first byte.
+    virtual void Write(const int16_t* ring, uint32_t bytes) = 0;
+    // Bytes played since Open; wraps at 2^32.
+    virtual uint32_t GetPosition() = 0;
+    // Stops playing: the device no longer reads the ring.
+    virtual void Reset() = 0;
+    virtual void Close() = 0;
+};
+
+// The device StartPlayback opens; with none, StartPlayback fails and the intro runs silent.
+void SetWaveOutDevice(WaveOutDevice* device);

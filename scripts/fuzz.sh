@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and runs each for the given number of seconds, starting from the committed seed corpus.
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: gif_fuzz xm_fuzz; default both, 60 s)
+# New inputs go to build-fuzz/corpus/TARGET; crashes to build-fuzz/crashes/TARGET.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(gif_fuzz xm_fuzz)
+
+build=${QUILLARION_FUZZ_BUILD_DIR:-build-fuzz}
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUILLARION_FUZZ=ON -DQUILLARION_TESTS=OFF -DQUILLARION_BENCH=OFF > /dev/null
+if ! cmake --build "$build" --target "${targets[@]}" -j"$(nproc)" > "$build/build.log" 2>&1; then
+    tail -30 "$build/build.log"
+    exit 1
+fi
+
+status=0
+for target in "${targets[@]}"; do
+    name=${target%_fuzz}
+    corpus="$build/corpus/$target"
+    crashes="$build/crashes/$target"
+    mkdir -p "$corpus" "$crashes"
+    binary=$(find "$build/fuzz" -type f -name "$target" -perm -u+x | head -1)
+    echo "== $target for ${seconds}s"
+    if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=4096 -close_fd_mask=1 \
+        -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "fuzz/corpus/$name" 2>&1 | tail -15; then
+        status=1
+    fi
+done
+exit $status

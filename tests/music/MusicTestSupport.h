@@ -1,0 +1,67 @@
+// Small helpers shared by the player's tests: loading written XM files, hand-made samples
+// and a device whose play position the test moves.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "music/Loader.h"
+#include "music/MemStream.h"
+#include "music/Stream.h"
+#include "music/WaveOut.h"
+
+inline XmModule* LoadXm(const std::vector<uint8_t>& bytes) {
+    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
+    memSize = int32_t(bytes.size());
+    return LoadModule(bytes.data());
+}
+
+// A sample built in memory, with the loader's spare zero samples after its data.
+struct TestSample {
+    std::vector<int16_t> data;
+    XmSample sample{};
+
+    TestSample(std::vector<int16_t> pcm, uint8_t loopKind, uint32_t loopStart = 0, uint32_t loopLength = 0) {
+        const uint32_t length = uint32_t(pcm.size());
+        data = std::move(pcm);
+        data.resize(length + 8, 0);
+        sample.data = data.data();
+        sample.length = length;
+        sample.loopKind = loopKind;
+        sample.bitsPerSample = 16;
+        if (loopKind == LoopNone) {
+            loopStart = 0;
+            loopLength = length;
+        }
+        sample.loopStart = loopStart;
+        sample.loopLength = loopLength;
+        const uint32_t end = loopStart + loopLength;
+        if (loopKind == LoopForward) data[end] = data[loopStart];
+        if (loopKind == LoopPingPong) data[end] = data[end - 1];
+    }
+};
+
+// Plays nothing; the test sets the byte position the playback thread sees.
+class FakeWaveOut : public WaveOutDevice {
+public:
+    bool Open(int rate) override {
+        if (failOpen) return false;
+        openRate = rate;
+        ++opens;
+        position = 0;
+        return true;
+    }
+    void Write(const int16_t* ring, uint32_t bytes) override {
+        writtenRing = ring;
+        writtenBytes = bytes;
+    }
+    uint32_t GetPosition() override { return position.load(); }
+    void Reset() override { ++resets; }
+    void Close() override { ++closes; }
+
+    bool failOpen = false;
+    int openRate = 0, opens = 0, resets = 0, closes = 0;
+    const int16_t* writtenRing = nullptr;
+    uint32_t writtenBytes = 0;
+    std::atomic<uint32_t> position{0};
+};

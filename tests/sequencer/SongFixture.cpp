@@ -1,0 +1,109 @@
+#include "SongFixture.h"
+#include <cstring>
+#include <gtest/gtest.h>
+#include "music/Loader.h"
+#include "music/MemStream.h"
+#include "music/Mixer.h"
+#include "music/Sequencer.h"
+#include "music/Stream.h"
+
+XmwInstrument SawInstrument(uint32_t length, bool loop)
+{
+    XmwSample sample;
+    for (uint32_t i = 0; i < length; ++i)
+        sample.pcm.push_back(int16_t(int32_t(i * 16 % 256) * 256 - 32768));
+    sample.loopType = loop ? 1 : 0;
+    sample.loopLength = loop ? length : 0;
+    XmwInstrument instrument;
+    instrument.name = "saw";
+    instrument.samples.push_back(sample);
+    return instrument;
+}
+
+XmwSong TestSong(int channels, int rows, int patterns)
+{
+    XmwSong song;
+    song.channels = channels;
+    for (int p = 0; p < patterns; ++p) {
+        XmwPattern pattern;
+        pattern.rows = rows;
+        song.patterns.push_back(pattern);
+        song.orders.push_back(uint8_t(p));
+    }
+    song.instruments.push_back(SawInstrument());
+    return song;
+}
+
+XmwCell& Cell(XmwSong& song, int pattern, int row, int channel)
+{
+    return song.patterns.at(size_t(pattern)).at(row, channel, song.channels);
+}
+
+void ResetPlayback(XmModule* m)
+{
+    std::memset(mixVoices, 0, sizeof mixVoices);
+    for (int i = 0; i < VoiceCount; ++i) {
+        mixVoices[i].index = i;
+        mixVoices[i].stepWhole = 1;
+    }
+    m->globalVolume = m->initialGlobalVolume;
+    m->nextOrder = -1;
+    m->nextRow = -1;
+    m->speed = m->initialSpeed;
+    m->row = 0;
+    m->orderPosition = 0;
+    m->tickSamplesLeft = 0;
+    m->tick = 0;
+    m->patternDelayTicks = 0;
+    ApplyBpm(m, m->initialBpm);
+    std::memset(xmChannels, 0, sizeof xmChannels);
+    for (int i = 0; i < MaxChannels; ++i)
+        xmChannels[i].voice = &mixVoices[i];
+}
+
+SongPlayer::SongPlayer(const XmwSong& song)
+{
+    const std::vector<uint8_t> bytes = WriteXm(song);
+    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
+    memSize = int32_t(bytes.size());
+    module = LoadModule(bytes.data());
+    if (module != nullptr)
+        ResetPlayback(module);
+    else
+        ADD_FAILURE() << "the test song did not load";
+}
+
+SongPlayer::~SongPlayer()
+{
+    if (module != nullptr)
+        FreeModule(module);
+}
+
+void SongPlayer::Tick(int count)
+{
+    for (int i = 0; i < count; ++i)
+        SequencerTick(module);
+}
+
+std::vector<int32_t> SongPlayer::Trace(int ticks, const std::function<int32_t()>& value)
+{
+    std::vector<int32_t> values;
+    for (int i = 0; i < ticks; ++i) {
+        SequencerTick(module);
+        values.push_back(value());
+    }
+    return values;
+}
+
+std::vector<std::pair<int32_t, int32_t>> SongPlayer::Visits(int rows)
+{
+    std::vector<std::pair<int32_t, int32_t>> visits;
+    // Bounded so that a sequencer that never starts a new row still ends the test.
+    for (int guard = 0; int(visits.size()) < rows && guard < rows * 1000; ++guard) {
+        const bool rowStart = module->tick == 0;
+        SequencerTick(module);
+        if (rowStart)
+            visits.emplace_back(module->orderPosition, module->row);
+    }
+    return visits;
+}

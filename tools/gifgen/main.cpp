@@ -1,0 +1,55 @@
+// quill-gifgen: writes the intro's built-in images, assets/logo.gif and assets/font.gif.
+//   quill-gifgen --assets DIR          both, as DIR/logo.gif and DIR/font.gif
+//   quill-gifgen --logo FILE --font FILE
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/gifgen/FontStrip.h"
+#include "tools/gifgen/GifEncoder.h"
+#include "tools/gifgen/Logo.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "quill-gifgen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Writes the intro's built-in logo and font strip as GIF87a files."};
+    std::string assets, logo, font;
+    app.add_option("--assets", assets, "Folder to write logo.gif and font.gif into");
+    app.add_option("--logo", logo, "Where to write the logo (615 x 172)");
+    app.add_option("--font", font, "Where to write the font strip (799 x 11)");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!assets.empty()) {
+        logo = assets + "/logo.gif";
+        font = assets + "/font.gif";
+    }
+    if (logo.empty() && font.empty()) {
+        std::fprintf(stderr, "quill-gifgen: nothing to write; give --assets, --logo or --font (see --help)\n");
+        return 2;
+    }
+    bool ok = true;
+    if (!logo.empty())
+        ok = WriteFile(logo, EncodeGif(MakeLogo())) && ok;
+    if (!font.empty())
+        ok = WriteFile(font, EncodeGif(MakeFontStrip())) && ok;
+    return ok ? 0 : 1;
+}

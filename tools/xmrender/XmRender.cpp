@@ -1,0 +1,198 @@
+// xmrender: plays an XM file (default: the built-in song) through the player's offline path
+// and writes the result as 16-bit stereo WAV or FLAC.
+//
+//   xmrender [SONG.xm] -o OUT.wav|OUT.flac [--seconds S | --pass] [--rate HZ]
+//
+// --pass (the default) stops where play comes back to an order and row it has already
+// played, so the file holds the song once.
+#include <sndfile.h>
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+#include <CLI/CLI.hpp>
+#include "assets/Assets.h"
+#include "music/Channel.h"
+#include "music/Loader.h"
+#include "music/MemStream.h"
+#include "music/Mixer.h"
+#include "music/OfflineRender.h"
+#include "music/Sequencer.h"
+#include "music/Stream.h"
+
+namespace {
+
+constexpr int32_t DefaultRate = 44100;
+constexpr int32_t MinRate = 8000;
+constexpr int32_t MaxRate = 192000;
+constexpr int32_t ChunkFrames = 4096;
+// A song that never comes back to a row it played (or comes back only after this long) is
+// cut here.
+constexpr double PassLimitSeconds = 3600.0;
+// Renders longer than this report their progress.
+constexpr double ProgressEverySeconds = 60.0;
+
+// Finds the end of one pass: the tick that starts a row already played. Rows replayed by a
+// running pattern loop (E6y) are part of the song and do not count.
+struct PassTracker {
+    std::set<std::pair<int32_t, int32_t>> visited;
+    int64_t tickStartFrame = 0;
+    int64_t passEndFrame = -1;  // -1 while the pass goes on
+};
+
+PassTracker tracker;
+
+bool PatternLoopRunning(const XmModule* module)
+{
+    const int channels = std::clamp<int>(module->channelCount, 0, MaxChannels);
+    return std::any_of(xmChannels, xmChannels + channels, [](const XmChannel& c) { return c.loopCounter != 0; });
+}
+
+// Stands in for the module's tick handler: plays the tick and notes where each row starts.
+void TrackedTick(XmModule* module)
+{
+    const bool rowStart = module->tick == 0;
+    // Taken before the row: the loop's last row itself ends the loop.
+    const bool loopRunning = PatternLoopRunning(module);
+    SequencerTick(module);
+    if (rowStart && tracker.passEndFrame < 0) {
+        const bool seen = !tracker.visited.insert({module->orderPosition, module->row}).second;
+        if (seen && !loopRunning)
+            tracker.passEndFrame = tracker.tickStartFrame;
+    }
+    tracker.tickStartFrame += module->samplesPerTick;
+}
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    return std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "xmrender: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Renders an XM song through the Quillarion player into a WAV or FLAC file."};
+    std::string songPath;
+    std::string outputPath;
+    double seconds = 0.0;
+    bool pass = false;
+    int32_t rate = DefaultRate;
+    app.add_option("song", songPath, "XM file to render (default: the built-in song)");
+    app.add_option("-o,--output", outputPath, "output file, .wav or .flac")->required();
+    auto* secondsOption = app.add_option("--seconds", seconds, "length to render in seconds")
+                              ->check(CLI::PositiveNumber);
+    auto* passOption = app.add_flag("--pass", pass, "render the song once, up to where it repeats (default)");
+    secondsOption->excludes(passOption);
+    app.add_option("--rate", rate, "output frames per second")->check(CLI::Range(MinRate, MaxRate));
+    CLI11_PARSE(app, argc, argv);
+
+    int format = 0;
+    if (EndsWith(outputPath, ".wav"))
+        format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    else if (EndsWith(outputPath, ".flac"))
+        format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    else
+        return Fail("the output must end in .wav or .flac: " + outputPath);
+
+    std::vector<unsigned char> fileBytes;
+    const unsigned char* songData = SongModule.data;
+    size_t songSize = SongModule.size;
+    std::string songName = "the built-in song";
+    if (!songPath.empty()) {
+        if (!ReadFile(songPath, fileBytes))
+            return Fail("cannot read " + songPath);
+        songData = fileBytes.data();
+        songSize = fileBytes.size();
+        songName = songPath;
+    } else if (songSize == 0) {
+        return Fail("this build has no built-in song; give an XM file to render");
+    }
+    if (songSize == 0 || songSize > static_cast<size_t>(INT32_MAX))
+        return Fail(songName + " is not a playable XM file");
+
+    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
+    memSize = static_cast<int32_t>(songSize);
+    XmModule* module = LoadModule(songData);
+    if (module == nullptr)
+        return Fail(songName + " is not a playable XM file");
+
+    outputRate = rate;
+    if (!StartOfflineRender(module)) {
+        FreeModule(module);
+        return Fail("out of memory");
+    }
+    module->tickHandler = TrackedTick;
+
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* out = sf_open(outputPath.c_str(), SFM_WRITE, &info);
+    if (out == nullptr) {
+        const std::string reason = sf_strerror(nullptr);
+        StopOfflineRender();
+        FreeModule(module);
+        return Fail("cannot write " + outputPath + ": " + reason);
+    }
+
+    const bool untilRepeat = seconds <= 0.0;
+    const int64_t limit = static_cast<int64_t>((untilRepeat ? PassLimitSeconds : seconds) * rate);
+    const bool reportProgress = limit > static_cast<int64_t>(ProgressEverySeconds * rate);
+    const int64_t progressStep = static_cast<int64_t>(ProgressEverySeconds * rate);
+    std::vector<int16_t> pcm(static_cast<size_t>(ChunkFrames) * 2);
+    int64_t written = 0;
+    bool writeFailed = false;
+    while (written < limit) {
+        const auto frames = static_cast<int32_t>(std::min<int64_t>(ChunkFrames, limit - written));
+        RenderOffline(pcm.data(), frames);
+        int64_t keep = frames;
+        if (untilRepeat && tracker.passEndFrame >= 0)
+            keep = std::clamp<int64_t>(tracker.passEndFrame - written, 0, frames);
+        if (sf_writef_short(out, pcm.data(), keep) != keep) {
+            writeFailed = true;
+            break;
+        }
+        if (reportProgress && (written + keep) / progressStep > written / progressStep)
+            std::fprintf(stderr, "xmrender: %.0f s rendered\n", double(written + keep) / rate);
+        written += keep;
+        if (untilRepeat && tracker.passEndFrame >= 0 && written >= tracker.passEndFrame)
+            break;
+    }
+    const std::string writeError = writeFailed ? sf_strerror(out) : "";
+    const bool closed = sf_close(out) == 0;
+    StopOfflineRender();
+    FreeModule(module);
+    if (writeFailed || !closed)
+        return Fail("cannot write " + outputPath + (writeError.empty() ? "" : ": " + writeError));
+
+    if (untilRepeat && tracker.passEndFrame < 0)
+        std::fprintf(stderr, "xmrender: %s did not repeat within %.0f s; stopped there\n", songName.c_str(),
+                     PassLimitSeconds);
+    std::fprintf(stderr, "xmrender: wrote %s: %.3f s at %d Hz\n", outputPath.c_str(), double(written) / rate, rate);
+    return 0;
+}
