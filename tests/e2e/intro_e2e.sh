@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# End-to-end run of the intro binary in a real X window (run inside xvfb-run):
+# End-to-end run of the intro binary in a real X window on a virtual display of its own:
 # answer the full-screen question, check the window, then quit it by a key or a close request.
 # Usage: intro_e2e.sh INTRO CLOSE-REQUEST-TOOL CASE   (CASE: escape | close | fullscreen | other-key)
 set -u
 intro=$1 close_tool=$2 case=$3
+pid=
 
-fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; exit 1; }
+fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
+
+# The server picks a free display number itself, so runs side by side never share one.
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -f "$displayfile"' EXIT
+for _ in $(seq 100); do
+    [ -s "$displayfile" ] && break
+    sleep 0.1
+done
+[ -s "$displayfile" ] || fail "the virtual display did not start"
+export DISPLAY=:$(head -1 "$displayfile")
 
 # Window id of the top-level window with exactly this title, waiting up to 20 s for it.
 find_window() {
@@ -23,21 +36,26 @@ press() {  # press KEY in window ID
     xdotool key "$2"
 }
 
-# A virtual display that has only just started can refuse the first message box; the
-# intro then goes on without asking. Try once more in that case.
-for attempt in 1 2; do
+# Start the intro and answer its question. On a loaded machine the display can refuse the
+# first connection, and the intro then goes on without asking or without a window; such a
+# start is tried again, up to three times.
+start_intro() {
     "$intro" & pid=$!
-    box=$(find_window "Quillarion") && break
-    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-    [ "$attempt" = 2 ] && fail "no full-screen question"
+    box=$(find_window "Quillarion") || return 1
+    if [ "$case" = fullscreen ]; then
+        press "$box" Return   # Yes: this display has no 800 x 600 mode, so the intro runs windowed
+    else
+        press "$box" Escape   # No
+    fi
+    win=$(find_window "Vexmoor - Quillarion") || return 1
+}
+for attempt in 1 2 3; do
+    start_intro && break
+    echo "attempt $attempt: no question or no window"
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=
+    [ "$attempt" = 3 ] && fail "the intro did not start"
 done
-if [ "$case" = fullscreen ]; then
-    press "$box" Return   # Yes: this display has no 800 x 600 mode, so the intro runs windowed
-else
-    press "$box" Escape   # No
-fi
 
-win=$(find_window "Vexmoor - Quillarion") || fail "no intro window"
 geometry=$(xwininfo -id "$win")
 x=$(awk '/Absolute upper-left X/ {print $4}' <<< "$geometry")
 y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$geometry")
