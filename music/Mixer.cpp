@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 MixVoice mixVoices[VoiceCount];
@@ -61,11 +61,95 @@ inline float Interpolate(const int16_t* data, uint64_t position) {
     return s0 + w * float(p[1] - p[0]);
 }
 
+#if defined(__SSE2__)
+
+// Four consecutive frames at a time: the sample pairs are read one by one, the rest runs
+// in four lanes with the same operations on the same values as Interpolate, so every sum
+// is bit for bit what the one-frame loop gives.
+class FourFrames {
+public:
+    FourFrames(uint64_t position, uint64_t delta)
+        : position(position),
+          delta(delta),
+          early(_mm_set_epi64x(int64_t(position + delta), int64_t(position))),
+          late(_mm_set_epi64x(int64_t(position + 3 * delta), int64_t(position + 2 * delta))),
+          step(_mm_set1_epi64x(int64_t(4 * delta))) {}
+
+    uint64_t Position() const { return position; }
+
+    // The interpolated samples of the four frames.
+    __m128 Interpolate(const int16_t* data) const {
+        const __m128i pairs =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(SamplePair(data, position), SamplePair(data, position + delta)),
+                               _mm_unpacklo_epi32(SamplePair(data, position + 2 * delta),
+                                                  SamplePair(data, position + 3 * delta)));
+        // Multiply-adds of the two 16-bit halves give the first sample and the difference
+        // s1 - s0 as exact 32-bit integers.
+        const __m128i s0 = _mm_madd_epi16(pairs, _mm_set1_epi32(FirstOfPair));
+        const __m128i difference = _mm_madd_epi16(pairs, _mm_set1_epi32(SecondMinusFirst));
+        const __m128i fractions = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(early), _mm_castsi128_ps(late), _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), _mm_set1_ps(InterpolationScale));
+        return _mm_add_ps(_mm_cvtepi32_ps(s0), _mm_mul_ps(w, _mm_cvtepi32_ps(difference)));
+    }
+
+    void Advance() {
+        position += 4 * delta;
+        early = _mm_add_epi64(early, step);
+        late = _mm_add_epi64(late, step);
+    }
+
+private:
+    // 16-bit factors (low half for the first sample, high half for the second).
+    static constexpr int32_t FirstOfPair = 0x00000001;       // 1 x s0 + 0 x s1
+    static constexpr int32_t SecondMinusFirst = 0x0001FFFF;  // -1 x s0 + 1 x s1
+
+    // The two samples at the position and after it in the low lane (the first in its low half).
+    static __m128i SamplePair(const int16_t* data, uint64_t position) {
+        return _mm_loadu_si32(data + (position >> FractionBits));
+    }
+
+    uint64_t position;  // of the first of the four frames
+    uint64_t delta;
+    __m128i early;      // positions of frames 0 and 1, for their fractions
+    __m128i late;       // of frames 2 and 3
+    __m128i step;
+};
+
+// Adds the four samples times the gains (left, right of two frames in each) to four frames.
+inline void AddFourFrames(float* out, __m128 s, __m128 gainsFirstTwo, __m128 gainsLastTwo) {
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(_mm_unpacklo_ps(s, s), gainsFirstTwo)));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(s, s), gainsLastTwo)));
+}
+
+#endif
+
 // Frames with gains that move by the increments every frame (a running ramp, or the odd
-// last frame of a settled voice with zero increments).
+// last frame of a settled voice with zero increments). Each frame's gains are the sums of
+// all the increments before it, added one at a time.
 uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta,
                    float& gainLeft, float& gainRight, float incLeft, float incRight) {
-    for (int32_t i = 0; i < frames; ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (frames >= 4) {
+        FourFrames four(position, delta);
+        const __m128 increments = _mm_setr_ps(incLeft, incRight, 0.0f, 0.0f);
+        __m128 gains = _mm_setr_ps(gainLeft, gainRight, 0.0f, 0.0f);  // left, right in the low lanes
+        for (; i + 3 < frames; i += 4) {
+            const __m128 second = _mm_add_ps(gains, increments);
+            const __m128 third = _mm_add_ps(second, increments);
+            const __m128 fourth = _mm_add_ps(third, increments);
+            AddFourFrames(out + 2 * i, four.Interpolate(data), _mm_movelh_ps(gains, second),
+                          _mm_movelh_ps(third, fourth));
+            gains = _mm_add_ps(fourth, increments);
+            four.Advance();
+        }
+        gainLeft = _mm_cvtss_f32(gains);
+        gainRight = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)));
+        position = four.Position();
+    }
+#endif
+    for (; i < frames; ++i) {
         const float s = Interpolate(data, position);
         out[2 * i] += s * gainLeft;
         out[2 * i + 1] += s * gainRight;
@@ -76,10 +160,21 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
     return position;
 }
 
-// Frames with constant gains, two per iteration.
+// Frames with constant gains, two at a time; an odd last frame is left to the caller.
 uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta,
                     float gainLeft, float gainRight) {
     int32_t i = 0;
+#if defined(__SSE2__)
+    if (frames >= 4) {
+        FourFrames four(position, delta);
+        const __m128 gains = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
+        for (; i + 3 < frames; i += 4) {
+            AddFourFrames(out + 2 * i, four.Interpolate(data), gains, gains);
+            four.Advance();
+        }
+        position = four.Position();
+    }
+#endif
     for (; i + 1 < frames; i += 2) {
         const float s0 = Interpolate(data, position);
         const float s1 = Interpolate(data, position + delta);
@@ -102,6 +197,12 @@ int64_t FramesToLoopPoint(uint64_t distance, uint64_t step) {
     return n > uint64_t(INT32_MAX) ? -1 : int64_t(n);
 }
 
+// A settled voice that adds only zeros (a note left to fade out on the twin voice, once
+// faded): it is stepped but not mixed.
+bool Silent(const MixVoice& v) {
+    return (v.gainLeft | v.gainRight | v.appliedLeft | v.appliedRight) == 0;
+}
+
 // Sets up a new ramp from the applied gains unless the running one still aims at the
 // current targets.
 void SetUpRamp(MixVoice& v) {
@@ -122,7 +223,11 @@ bool WrapAtLoopPoint(MixVoice& v, const XmSample& s, uint64_t& position) {
     const uint64_t length = uint64_t(s.loopLength) << FractionBits;
     const uint64_t end = start + length;
     if (s.loopKind == LoopForward) {
-        position = start + (position - start) % length;  // as many loop lengths as needed
+        // As many loop lengths as needed: mostly one, which needs no division.
+        uint64_t offset = position - start;
+        if (offset >= length) offset -= length;
+        if (offset >= length) offset %= length;
+        position = start + offset;
         return true;
     }
     if (s.loopKind != LoopPingPong) return false;
@@ -132,7 +237,8 @@ bool WrapAtLoopPoint(MixVoice& v, const XmSample& s, uint64_t& position) {
     // reduced modulo that; at most two reflections remain.
     const uint64_t period = 2 * length;
     if (v.playDirection == PlayForward) {
-        const uint64_t over = (position - end) % period;
+        uint64_t over = position - end;
+        if (over >= period) over %= period;
         position = end - 1 - over;
         v.playDirection = PlayBackward;
         if (position < start) {
@@ -140,8 +246,9 @@ bool WrapAtLoopPoint(MixVoice& v, const XmSample& s, uint64_t& position) {
             v.playDirection = PlayForward;
         }
     } else {
-        const uint64_t under = (start - position - 1) % period + 1;  // 1..period
-        position = start + under - 1;
+        uint64_t under = start - position - 1;  // below the loop start, less 2^-32
+        if (under >= period) under %= period;
+        position = start + under;
         v.playDirection = PlayForward;
         if (position >= end) {
             position = 2 * end - 1 - position;
@@ -151,7 +258,24 @@ bool WrapAtLoopPoint(MixVoice& v, const XmSample& s, uint64_t& position) {
     return true;
 }
 
+// The gains a settled voice is mixed with: the targets for whole pairs of frames, the
+// applied gains for an odd last frame. Neither changes while the voice stays settled.
+struct SettledGains {
+    float left, right;
+    float oddLeft, oddRight;
+};
+
+SettledGains GainsOf(const MixVoice& v) {
+    return {float(v.gainLeft) / GainScale, float(v.gainRight) / GainScale,
+            float(v.appliedLeft) / AppliedScale / GainScale, float(v.appliedRight) / AppliedScale / GainScale};
+}
+
 void MixVoiceInto(MixVoice& v, float* out, int32_t frames) {
+    // The sequencer changes the step and the gains only between calls, so a voice found
+    // settled stays settled (and its ramp needs no new set-up) for the rest of the call.
+    const uint64_t step = Step(v);
+    bool settled = false;
+    SettledGains gains{};
     int32_t remaining = frames;
     while (remaining > 0) {
         const XmSample& s = *v.sample;
@@ -164,11 +288,10 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames) {
             return;
         }
         uint64_t position = Position(v);
-        const uint64_t step = Step(v);
 
-        // 1-2: the segment, up to the loop point or over all remaining frames. Going
-        // forward the loop point is the loop end (the sample's end once the position is
-        // past the loop end); going backward it is the first position below the loop start.
+        // The segment, up to the loop point or over all remaining frames. Going forward the
+        // loop point is the loop end (the sample's end once the position is past the loop
+        // end); going backward it is the first position below the loop start.
         uint64_t distance;
         if (forward) {
             uint64_t endSample = std::min<uint64_t>(uint64_t(s.loopStart) + s.loopLength, s.length);
@@ -183,8 +306,12 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames) {
         bool reachesLoopPoint = toLoopPoint >= 0 && toLoopPoint <= remaining;
         int32_t segment = reachesLoopPoint ? int32_t(toLoopPoint) : remaining;
 
-        // 3: the gain ramp, which may cut the segment short.
-        SetUpRamp(v);
+        // The gain ramp, which may cut the segment short.
+        if (!settled) {
+            SetUpRamp(v);
+            settled = v.rampRemaining == 0;
+            if (settled) gains = GainsOf(v);
+        }
         bool cutByRamp = false;
         if (v.rampRemaining != 0 && uint32_t(segment) > uint32_t(v.rampRemaining)) {
             segment = v.rampRemaining;
@@ -192,7 +319,7 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames) {
             reachesLoopPoint = false;
         }
 
-        // 4-5: mix the segment.
+        // Mix the segment.
         const uint64_t delta = forward ? step : 0 - step;
         if (v.rampRemaining != 0) {
             float gainLeft = float(v.appliedLeft) / AppliedScale / GainScale;
@@ -208,20 +335,20 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames) {
                 v.appliedLeft = v.gainLeft * 256;
                 v.appliedRight = v.gainRight * 256;
             }
+        } else if (Silent(v)) {
+            position += uint64_t(segment) * delta;  // all the steps at once, wrapping as they would
         } else {
-            position = MixSettled(out, segment, s.data, position, delta, float(v.gainLeft) / GainScale,
-                                  float(v.gainRight) / GainScale);
+            position = MixSettled(out, segment, s.data, position, delta, gains.left, gains.right);
             if (segment & 1) {
-                float gainLeft = float(v.appliedLeft) / AppliedScale / GainScale;
-                float gainRight = float(v.appliedRight) / AppliedScale / GainScale;
-                position = MixRamped(out + 2 * (segment - 1), 1, s.data, position, delta, gainLeft, gainRight,
-                                     0.0f, 0.0f);
+                float oddLeft = gains.oddLeft, oddRight = gains.oddRight;
+                position = MixRamped(out + 2 * (segment - 1), 1, s.data, position, delta, oddLeft, oddRight, 0.0f,
+                                     0.0f);
             }
         }
         out += 2 * segment;
         remaining -= segment;
 
-        // 6-7: the loop point, or the end of this call.
+        // The loop point, or the end of this call.
         if (reachesLoopPoint && !cutByRamp) {
             if (!WrapAtLoopPoint(v, s, position)) {
                 StopVoice(v);
@@ -245,11 +372,24 @@ void MixVoices(float* dest, int32_t frames) {
 
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames) {
     if (frames <= 0 || !out || !in) return;
-    for (int32_t i = 0; i < 2 * frames; ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Eight at a time: max takes its second operand for NaN, as the test below does; the
+    // clamped values convert with the same rounding and fit 16 bits, so the packing does
+    // not saturate.
+    const __m128 low = _mm_set1_ps(Pcm16Min);
+    const __m128 high = _mm_set1_ps(Pcm16Max);
+    for (; i + 7 < 2 * frames; i += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i), low), high);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i + 4), low), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+#endif
+    for (; i < 2 * frames; ++i) {
         float x = in[i];
         if (!(x >= Pcm16Min)) x = Pcm16Min;  // also catches NaN
         if (x > Pcm16Max) x = Pcm16Max;
-#if defined(__SSE__)
+#if defined(__SSE2__)
         out[i] = int16_t(_mm_cvtss_si32(_mm_set_ss(x)));  // rounds to nearest, ties to even
 #else
         out[i] = int16_t(lrintf(x));

@@ -1,11 +1,65 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite. Complete on a fresh Debian 12 machine.
+# Builds everything and runs the whole test suite, complete on a fresh Debian 12 machine:
+#   1. the test suite under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
+#   2. the playback-thread tests under ThreadSanitizer (clang),
+#   3. a short run of each fuzz target from its seed corpus,
+#   4. the normal build (g++, warnings as errors) with the whole test suite.
+# QUILLARION_QUICK=1 runs only the last step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+jobs=$(nproc)
 build=${QUILLARION_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLARION_WERROR=ON
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+stage() { printf '\n=== %s\n' "$*"; }
+
+# Configures and builds one tree quietly (only the targets in $targets, if set); shows the
+# log only when the build fails.
+build_tree() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    if ! { cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -j"$jobs" ${targets:+--target $targets}; } \
+        > "$dir/build.log" 2>&1; then
+        tail -40 "$dir/build.log"
+        return 1
+    fi
+}
+
+# Runs ctest on one tree; prints the summary, or every failure in full.
+run_tests() {
+    local dir=$1
+    shift
+    if ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" > "$dir/test.log" 2>&1; then
+        grep -E 'tests passed' "$dir/test.log"
+    else
+        grep -vE '^ *(Start|[0-9]+/[0-9]+ Test .*Passed)' "$dir/test.log" | tail -150
+        return 1
+    fi
+}
+
+if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLARION_BENCH=OFF)
+
+    stage "AddressSanitizer + UndefinedBehaviorSanitizer"
+    CC=clang CXX=clang++ build_tree "$build-asan" "${sanitizer_flags[@]}" -DQUILLARION_SANITIZE=address,undefined
+    # Suites without a GL context are checked for leaks too; see tests/CMakeLists.txt.
+    ASAN_OPTIONS=detect_leaks=1 run_tests "$build-asan" -LE gl
+    ASAN_OPTIONS=detect_leaks=0 run_tests "$build-asan" -L gl
+
+    stage "ThreadSanitizer: playback thread"
+    CC=clang CXX=clang++ targets="music_tests" build_tree "$build-tsan" \
+        "${sanitizer_flags[@]}" -DQUILLARION_SANITIZE=thread -DQUILLARION_TEST_DIRS="music"
+    TSAN_OPTIONS=halt_on_error=1 run_tests "$build-tsan" -R '^(Output|Music|Reliability)'
+
+    stage "Fuzz targets, 30 s each"
+    QUILLARION_FUZZ_BUILD_DIR="$build-fuzz" bash scripts/fuzz.sh 30 > "$build-fuzz.log" 2>&1 ||
+        { tail -40 "$build-fuzz.log"; exit 1; }
+    grep -E '^==|stat::number_of_executed_units' "$build-fuzz.log"
+fi
+
+stage "Build and test"
+build_tree "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLARION_WERROR=ON
+ctest --test-dir "$build" --output-on-failure -j"$jobs"

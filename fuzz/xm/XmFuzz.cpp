@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <vector>
 #include "music/Loader.h"
-#include "music/MemStream.h"
 #include "music/OfflineRender.h"
-#include "music/Stream.h"
 
 namespace {
 
@@ -19,9 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 24))
         return 0;
-    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
-    memSize = static_cast<int32_t>(size);
-    XmModule* module = LoadModule(data);
+    XmModule* module = LoadModuleFromMemory(data, static_cast<int32_t>(size));
     if (!module)
         return 0;
     if (StartOfflineRender(module)) {

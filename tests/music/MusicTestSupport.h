@@ -11,9 +11,7 @@
 #include "music/WaveOut.h"
 
 inline XmModule* LoadXm(const std::vector<uint8_t>& bytes) {
-    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
-    memSize = int32_t(bytes.size());
-    return LoadModule(bytes.data());
+    return LoadModuleFromMemory(bytes.data(), int32_t(bytes.size()));
 }
 
 // A sample built in memory, with the loader's spare zero samples after its data.

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include "music/Loader.h"
+#include "music/Output.h"
 #include "music/MemStream.h"
 #include "music/Mixer.h"
 #include "music/Sequencer.h"
@@ -41,32 +42,13 @@ XmwCell& Cell(XmwSong& song, int pattern, int row, int channel)
 
 void ResetPlayback(XmModule* m)
 {
-    std::memset(mixVoices, 0, sizeof mixVoices);
-    for (int i = 0; i < VoiceCount; ++i) {
-        mixVoices[i].index = i;
-        mixVoices[i].stepWhole = 1;
-    }
-    m->globalVolume = m->initialGlobalVolume;
-    m->nextOrder = -1;
-    m->nextRow = -1;
-    m->speed = m->initialSpeed;
-    m->row = 0;
-    m->orderPosition = 0;
-    m->tickSamplesLeft = 0;
-    m->tick = 0;
-    m->patternDelayTicks = 0;
-    ApplyBpm(m, m->initialBpm);
-    std::memset(xmChannels, 0, sizeof xmChannels);
-    for (int i = 0; i < MaxChannels; ++i)
-        xmChannels[i].voice = &mixVoices[i];
+    ResetPlayer(m);  // exactly what StartPlayback resets, without a device
 }
 
 SongPlayer::SongPlayer(const XmwSong& song)
 {
     const std::vector<uint8_t> bytes = WriteXm(song);
-    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
-    memSize = int32_t(bytes.size());
-    module = LoadModule(bytes.data());
+    module = LoadModuleFromMemory(bytes.data(), int32_t(bytes.size()));
     if (module != nullptr)
         ResetPlayback(module);
     else

@@ -2,15 +2,11 @@
 #include <sndfile.h>
 #include "assets/Assets.h"
 #include "music/Loader.h"
-#include "music/MemStream.h"
 #include "music/OfflineRender.h"
-#include "music/Stream.h"
 
 std::vector<int16_t> RenderSongTrack(int64_t frames)
 {
-    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
-    memSize = static_cast<int32_t>(SongModule.size);
-    XmModule* module = LoadModule(SongModule.data);
+    XmModule* module = LoadModuleFromMemory(SongModule.data, static_cast<int32_t>(SongModule.size));
     if (!module || !StartOfflineRender(module)) {
         FreeModule(module);
         return {};

@@ -45,9 +45,7 @@ void TrackedTick(XmModule* module) {
 }  // namespace
 
 XmModule* LoadSongBytes(const std::vector<uint8_t>& bytes) {
-    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
-    memSize = int32_t(bytes.size());
-    return LoadModule(bytes.data());
+    return LoadModuleFromMemory(bytes.data(), int32_t(bytes.size()));
 }
 
 SongPass RenderPass(XmModule* module, double maxSeconds) {

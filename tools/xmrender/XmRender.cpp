@@ -135,9 +135,7 @@ int main(int argc, char** argv)
     if (songSize == 0 || songSize > static_cast<size_t>(INT32_MAX))
         return Fail(songName + " is not a playable XM file");
 
-    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
-    memSize = static_cast<int32_t>(songSize);
-    XmModule* module = LoadModule(songData);
+    XmModule* module = LoadModuleFromMemory(songData, static_cast<int32_t>(songSize));
     if (module == nullptr)
         return Fail(songName + " is not a playable XM file");
 

@@ -1,0 +1,178 @@
+// Our player against libxmp on the same songs: one pass of each song (or a set number of
+// seconds), from loading the bytes to the last frame, offline at 44100 Hz stereo, in
+// multiples of real time (audio seconds per CPU second) and their ratio.
+//
+//   player_bench [--reps N] [--seconds S] [--hash] [--only NAME] [SONG.xm ...]
+//
+// The songs are the built-in song (when this build has one), a 32-channel stress song and
+// any files given. --hash prints a hash of each song's output instead of timing it, so
+// that a change to the mixer can be shown to leave the output unchanged.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "assets/Assets.h"
+#include "bench/player/PassLength.h"
+#include "bench/player/Players.h"
+#include "bench/player/StressSong.h"
+#include "music/Mixer.h"
+
+namespace {
+
+// A song that does not come back to a played row within this long is cut there.
+constexpr double PassLimitSeconds = 1200.0;
+// Each player renders a song at least this long in CPU time, however many runs it takes.
+constexpr double MinSecondsPerPlayer = 0.5;
+
+struct Song {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    int64_t frames = 0;
+};
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// The frames to render: a pass of our player, or the seconds asked for.
+bool SetLength(Song& song, double seconds) {
+    if (seconds > 0.0) {
+        song.frames = int64_t(seconds * RenderRate);
+        return true;
+    }
+    outputRate = RenderRate;
+    const int64_t limit = int64_t(PassLimitSeconds * RenderRate);
+    song.frames = PassFrames(song.bytes, limit);
+    if (song.frames == 0) return false;
+    if (song.frames < 0) {
+        std::fprintf(stderr, "player_bench: %s does not repeat within %.0f s; cut there\n", song.name.c_str(),
+                     PassLimitSeconds);
+        song.frames = limit;
+    }
+    return true;
+}
+
+struct Timing {
+    int runs = 0;
+    double oursSeconds = 0.0;
+    double libxmpSeconds = 0.0;  // 0 without libxmp
+};
+
+// The two players take turns, so that a change in the machine's load hits both alike. A
+// short song is rendered more often, until each player has run for MinSecondsPerPlayer,
+// so that one stall of the machine cannot decide the median.
+bool Time(const Song& song, int reps, Timing& timing) {
+    std::vector<double> ours, libxmp;
+    double oursTotal = 0.0, libxmpTotal = 0.0;
+    while (int(ours.size()) < reps || oursTotal < MinSecondsPerPlayer ||
+           (LibxmpAvailable() && libxmpTotal < MinSecondsPerPlayer)) {
+        const RenderRun a = RenderWithOurs(song.bytes, song.frames, false);
+        if (!a.ok) return false;
+        ours.push_back(a.cpuSeconds);
+        oursTotal += a.cpuSeconds;
+        if (LibxmpAvailable()) {
+            const RenderRun b = RenderWithLibxmp(song.bytes, song.frames, false);
+            if (!b.ok) return false;
+            libxmp.push_back(b.cpuSeconds);
+            libxmpTotal += b.cpuSeconds;
+        }
+    }
+    timing.runs = int(ours.size());
+    timing.oursSeconds = Median(ours);
+    timing.libxmpSeconds = libxmp.empty() ? 0.0 : Median(libxmp);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Times our player against libxmp on the built-in song, a stress song and any XM files."};
+    int reps = 5;
+    double seconds = 0.0;
+    bool hash = false;
+    std::vector<std::string> paths;
+    std::string only;
+    app.add_option("--reps", reps, "least timed runs per player and song (more for short songs); the median is shown")
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--seconds", seconds, "render this long instead of one pass")->check(CLI::PositiveNumber);
+    app.add_flag("--hash", hash, "print a hash of each output instead of timing");
+    app.add_option("--only", only, "run only the song of this name (built-in, stress-32ch or a file name)");
+    app.add_option("songs", paths, "more XM files");
+    CLI11_PARSE(app, argc, argv);
+
+    std::vector<Song> songs;
+    if (SongModule.size > 0)
+        songs.push_back({"built-in", std::vector<uint8_t>(SongModule.data, SongModule.data + SongModule.size)});
+    songs.push_back({"stress-32ch", MakeStressSong()});
+    for (const std::string& path : paths) {
+        Song song{path, {}};
+        if (!ReadFile(path, song.bytes)) {
+            std::fprintf(stderr, "player_bench: cannot read %s\n", path.c_str());
+            return 1;
+        }
+        songs.push_back(song);
+    }
+    if (!only.empty()) {
+        std::erase_if(songs, [&](const Song& song) { return song.name != only; });
+        if (songs.empty()) {
+            std::fprintf(stderr, "player_bench: no song named %s\n", only.c_str());
+            return 1;
+        }
+    }
+    for (Song& song : songs) {
+        if (!SetLength(song, seconds)) {
+            std::fprintf(stderr, "player_bench: %s does not play\n", song.name.c_str());
+            return 1;
+        }
+    }
+
+    if (hash) {
+        for (const Song& song : songs) {
+            const RenderRun ours = RenderWithOurs(song.bytes, song.frames, true);
+            std::printf("%-16s %10lld frames  ours %016llx", song.name.c_str(), static_cast<long long>(song.frames),
+                        static_cast<unsigned long long>(ours.hash));
+            if (LibxmpAvailable())
+                std::printf("  libxmp %016llx",
+                            static_cast<unsigned long long>(RenderWithLibxmp(song.bytes, song.frames, true).hash));
+            std::printf("\n");
+        }
+        return 0;
+    }
+
+    std::printf("player: %s at %d Hz, 16-bit stereo, linear interpolation; process CPU time, median of %d or more "
+                "runs (%.1f s or more per player)\n",
+                seconds > 0.0 ? "fixed length" : "one pass", RenderRate, reps, MinSecondsPerPlayer);
+    if (!LibxmpAvailable()) std::printf("(built without libxmp: no comparison)\n");
+    std::printf("%-16s %8s %10s %5s %10s %10s %10s %10s %12s\n", "song", "seconds", "frames", "runs", "ours ms",
+                "ours xRT", "libxmp ms", "libxmp xRT", "ours/libxmp");
+    bool failed = false;
+    for (const Song& song : songs) {
+        Timing t;
+        if (!Time(song, reps, t)) {
+            std::fprintf(stderr, "player_bench: %s failed to render\n", song.name.c_str());
+            failed = true;
+            continue;
+        }
+        const double audio = double(song.frames) / RenderRate;
+        std::printf("%-16s %8.1f %10lld %5d %10.1f %10.1f", song.name.c_str(), audio,
+                    static_cast<long long>(song.frames), t.runs, 1e3 * t.oursSeconds, audio / t.oursSeconds);
+        if (t.libxmpSeconds > 0.0)
+            std::printf(" %10.1f %10.1f %12.2f", 1e3 * t.libxmpSeconds, audio / t.libxmpSeconds,
+                        t.libxmpSeconds / t.oursSeconds);
+        std::printf("\n");
+    }
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,30 @@
+// One render of a song, from loading its bytes to the last frame, by our player or by
+// libxmp, timed in process CPU time.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct RenderRun {
+    bool ok = false;
+    double cpuSeconds = 0.0;
+    uint64_t hash = 0;  // of the 16-bit output, when asked for
+};
+
+// Frames per call of the render loop, for both players.
+constexpr int32_t RenderChunkFrames = 4096;
+constexpr int32_t RenderRate = 44100;
+
+RenderRun RenderWithOurs(const std::vector<uint8_t>& song, int64_t frames, bool hashOutput);
+
+// False when this build has no libxmp; RenderWithLibxmp then fails every run.
+bool LibxmpAvailable();
+// Linear interpolation, 16-bit stereo at RenderRate, looping forever so that exactly
+// frames are played.
+RenderRun RenderWithLibxmp(const std::vector<uint8_t>& song, int64_t frames, bool hashOutput);
+
+// Process CPU time in seconds.
+double CpuSeconds();
+// FNV-1a over the samples' bytes, continuing from hash.
+uint64_t HashPcm(uint64_t hash, const int16_t* pcm, size_t samples);
+constexpr uint64_t HashStart = 0xcbf29ce484222325ull;

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in an optimised build folder and runs them all, then prints one
+# short summary:
+#   - the player against libxmp (one pass of each song, multiples of real time, ratio)
+#   - the metaball surface per frame at several blob positions
+#   - GIF decoding of the logo against giflib
+#   - start-up to the first frame and the frame rate of the intro (offscreen, llvmpipe)
+#
+#   bench/run.sh [BUILD_DIR]      (default: build-bench in the repository; JOBS=n for the build)
+#
+# Figures are CPU time where the program can measure it and medians of repetitions; on a
+# shared machine they still move by 10-20 %, so the load average is printed with them.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$repo/build-bench}
+jobs=${JOBS:-2}
+reps=5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+section() { printf '\n== %s ==\n' "$1"; }
+
+section "build ($build)"
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLARION_TESTS=OFF >/dev/null
+fi
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [[ $build_type != Release && $build_type != RelWithDebInfo ]]; then
+  echo "run.sh: $build is a '$build_type' build; benchmarks need Release or RelWithDebInfo" >&2
+  exit 1
+fi
+cmake --build "$build" --target player_bench metaball_bench image_bench frame_bench -j"$jobs" >/dev/null
+echo "built ($build_type); load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+
+section "player: ours against libxmp"
+"$build/bench/player/player_bench" --reps "$reps" | tee "$work/player.txt"
+
+section "metaballs: SampleField + BuildSurface per frame (CPU time, median of $reps)"
+"$build/bench/metaballs/metaball_bench" --benchmark_filter='BM_SurfaceFrame' --benchmark_repetitions="$reps" \
+  --benchmark_report_aggregates_only=true --benchmark_out="$work/metaballs.csv" --benchmark_out_format=csv \
+  2>/dev/null | grep -E '_median|^Benchmark|^---'
+
+section "GIF: the logo through our decoder and giflib (median of $reps)"
+"$build/bench/image/image_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$work/image.csv" --benchmark_out_format=csv 2>/dev/null | grep -E '_median|^Benchmark|^---'
+
+section "intro: start-up and frames"
+"$build/bench/frames/frame_bench" | tee "$work/frames.txt"
+
+# Summary: one line per figure, with its target where there is one.
+player_rows() {  # song, ours xRT, libxmp xRT and ratio (the last two empty without libxmp)
+  awk '$3 ~ /^[0-9]+$/ { print $1, $6, $8, $9 }' "$work/player.txt"
+}
+metaball_worst=$(awk -F, '/_median/ { if ($4 > worst) worst = $4 } END { printf "%.0f", worst }' "$work/metaballs.csv")
+metaball_positions=$(awk -F, '/_median/ { split($1, a, "[/_]"); printf "%s%s", sep, a[3]; sep = "," }' \
+  "$work/metaballs.csv")
+gif_ours=$(awk -F, '$1 == "\"DecodeLogo_median\"" { print $6 / 1048576 }' "$work/image.csv")
+gif_peer=$(awk -F, '$1 == "\"DecodeLogoGiflib_median\"" { print $6 / 1048576 }' "$work/image.csv")
+startup=$(awk '/process start to first frame/ { print $7 }' "$work/frames.txt")
+startup_main=$(awk '/main to first frame/ { print $6 }' "$work/frames.txt")
+fps=$(awk '/fps/ { print $(NF-1) }' "$work/frames.txt")
+share=$(awk '/metaball CPU/ { print $(NF-3) }' "$work/frames.txt")
+
+section "summary (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+row() { printf '%-34s %-40s %-12s %s\n' "$@"; }
+row "figure" "result" "target" ""
+while read -r song ours peer ratio; do
+  if [[ -n $ratio ]]; then
+    row "player $song, ours/libxmp" "$(printf '%.0fx vs %.0fx real time = %s' "$ours" "$peer" "$ratio")" ">= 2" \
+      "$(awk -v r="$ratio" 'BEGIN { print (r >= 2.0 ? "ok" : "MISSED") }')"
+  else
+    row "player $song" "$(printf '%.0fx real time' "$ours")" "(no libxmp)" ""
+  fi
+done < <(player_rows)
+row "metaball frame CPU, worst position" "$metaball_worst us (elapsed $metaball_positions ms)" "< 150 us" \
+  "$(awk -v w="$metaball_worst" 'BEGIN { print (w < 150 ? "ok" : "MISSED") }')"
+if [[ -n $gif_peer ]]; then
+  row "GIF logo decode, ours/giflib" \
+    "$(awk -v a="$gif_ours" -v b="$gif_peer" 'BEGIN { printf "%.0f vs %.0f MiB/s = %.2f", a, b, a / b }')" \
+    ">= 1.0" "$(awk -v a="$gif_ours" -v b="$gif_peer" 'BEGIN { print (a >= b ? "ok" : "MISSED") }')"
+else
+  row "GIF logo decode" "$(printf '%.0f MiB/s' "$gif_ours")" "(no giflib)" ""
+fi
+row "start-up to first frame" "$startup ms from process start ($startup_main ms from main)" "" ""
+row "frames at 800 x 600 (llvmpipe)" "$fps fps, metaball CPU $share of frame time" "" ""

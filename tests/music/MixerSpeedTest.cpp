@@ -1,0 +1,259 @@
+// The mixer's fast paths (silent voices advanced without arithmetic, the vectorised loop for
+// settled gains) must give exactly what the plain per-frame loop gives. The golden hashes
+// below were taken from the plain loop; they hold for x86-64 builds without FMA contraction.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "MusicTestSupport.h"
+#include "music/Mixer.h"
+#include "music/OfflineRender.h"
+#include "tools/xmwriter/XmWriter.h"
+
+namespace {
+
+void NoTick(XmModule*) {}
+
+uint64_t Fnv1a(uint64_t hash, const void* data, size_t bytes) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < bytes; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
+    return hash;
+}
+constexpr uint64_t FnvStart = 0xcbf29ce484222325ull;
+
+bool GoldenHashesApply() {
+#if defined(__x86_64__) && !defined(__FMA__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+class MixerSpeedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        module.tickHandler = NoTick;
+        module.initialBpm = 125;
+        module.initialSpeed = 6;
+        ASSERT_TRUE(StartOfflineRender(&module));
+    }
+    void TearDown() override { StopOfflineRender(); }
+    XmModule module{};
+};
+
+std::vector<int16_t> Noise(uint32_t length, std::mt19937& rng) {
+    std::vector<int16_t> pcm(length);
+    for (auto& s : pcm) s = int16_t(rng());
+    return pcm;
+}
+
+TEST_F(MixerSpeedTest, SilentVoiceMovesExactlyLikeASoundingOne) {
+    // A voice at gain 0 is only stepped; its position, direction and end must match a voice
+    // that is heard, across loop points and over many segments.
+    std::mt19937 rng(4242);
+    struct Case {
+        uint8_t kind;
+        uint32_t length, loopStart, loopLength;
+        int32_t stepWhole;
+        uint32_t stepFrac;
+        int32_t frames;
+        const char* why;
+    } cases[] = {
+        {LoopForward, 300, 100, 200, 1, 0x12345678, 5000, "many forward wraps"},
+        {LoopForward, 50, 0, 1, 7, 0xFFFFFFFF, 333, "steps far longer than the loop"},
+        {LoopPingPong, 300, 10, 57, 0, 0x9E3779B9, 4001, "ping-pong at a slow step, odd frame count"},
+        {LoopPingPong, 64, 0, 64, 3, 0x80000000, 999, "ping-pong over the whole sample"},
+        {LoopNone, 1000, 0, 1000, 2, 0x40000000, 700, "a one-shot that ends mid-call"},
+        {LoopForward, 200, 50, 150, 0, 0, 100, "a voice standing still"},
+    };
+    for (const Case& c : cases) {
+        TestSample ts(Noise(c.length, rng), c.kind, c.loopStart, c.loopLength);
+        MixVoice states[2];
+        for (int heard = 0; heard < 2; ++heard) {
+            MixVoice& v = mixVoices[0];
+            v = MixVoice{};
+            v.sample = &ts.sample;
+            v.samplePos = int32_t(c.loopStart + 3);
+            v.samplePosFrac = 0xABCDEF01;
+            v.stepWhole = c.stepWhole;
+            v.stepFrac = c.stepFrac;
+            v.playDirection = 1;
+            v.gainLeft = v.rampGoalLeft = heard ? 200 : 0;
+            v.gainRight = v.rampGoalRight = heard ? 55 : 0;
+            v.appliedLeft = v.gainLeft * 256;
+            v.appliedRight = v.gainRight * 256;
+            std::vector<float> out(2 * size_t(c.frames));
+            for (int32_t done = 0; done < c.frames;) {
+                const int32_t n = std::min<int32_t>(c.frames - done, 1 + int32_t(rng() % 300));
+                MixVoices(out.data() + 2 * done, n);
+                done += n;
+            }
+            if (!heard) {
+                for (float f : out) ASSERT_EQ(f, 0.0f) << c.why;
+            }
+            states[heard] = v;
+        }
+        EXPECT_EQ(states[0].sample, states[1].sample) << c.why;
+        EXPECT_EQ(states[0].samplePos, states[1].samplePos) << c.why;
+        EXPECT_EQ(states[0].samplePosFrac, states[1].samplePosFrac) << c.why;
+        EXPECT_EQ(states[0].playDirection, states[1].playDirection) << c.why;
+    }
+}
+
+TEST_F(MixerSpeedTest, RandomVoicesMixAsThePlainLoopDid) {
+    // Up to eight voices at a time in every state the sequencer leaves them in (settled,
+    // ramping, silent, fading out, settled with a fractional applied gain), mixed in pieces
+    // of odd and even lengths with gain changes between the pieces.
+    if (!GoldenHashesApply()) GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
+    std::mt19937 rng(777);
+    const uint8_t kinds[] = {LoopNone, LoopForward, LoopPingPong};
+    uint64_t hash = FnvStart;
+    for (int trial = 0; trial < 400; ++trial) {
+        std::vector<TestSample> samples;
+        samples.reserve(8);
+        memset(static_cast<void*>(mixVoices), 0, sizeof mixVoices);
+        const int voices = 1 + int(rng() % 8);
+        for (int k = 0; k < voices; ++k) {
+            const uint32_t longest = rng() % 2 ? 300 : 5000;
+            const uint32_t length = 1 + rng() % longest;
+            const uint8_t kind = kinds[rng() % 3];
+            const uint32_t loopStart = rng() % length;
+            const uint32_t loopLength = 1 + rng() % (length - loopStart);
+            samples.emplace_back(Noise(length, rng), kind, loopStart, loopLength);
+            const XmSample& s = samples.back().sample;
+            MixVoice& v = mixVoices[(k * 7 + rng() % 7) % MixedVoiceCount];
+            if (v.sample) continue;
+            v.sample = &samples.back().sample;
+            v.samplePos = int32_t(rng() % length);
+            v.samplePosFrac = uint32_t(rng());
+            v.stepWhole = int32_t(rng() % 4);
+            v.stepFrac = uint32_t(rng());
+            v.playDirection = 1;
+            if (kind == LoopPingPong && rng() % 2) {
+                v.playDirection = 2;
+                v.samplePos = int32_t(s.loopStart + rng() % s.loopLength);
+            }
+            auto gain = [&] { return rng() % 3 == 0 ? 0 : int32_t(rng() % 256); };
+            v.gainLeft = gain();
+            v.gainRight = gain();
+            switch (rng() % 5) {
+            case 0: v.gainLeft = v.gainRight = 0; break;                          // silent
+            case 1: v.appliedLeft = v.gainLeft * 256; v.appliedRight = v.gainRight * 256; break;  // settled
+            case 2:  // settled, with fractions left over from a cut ramp
+                v.appliedLeft = v.gainLeft * 256 + int32_t(rng() % 256);
+                v.appliedRight = v.gainRight * 256 + int32_t(rng() % 256);
+                break;
+            case 3: v.gainLeft = v.gainRight = 0; v.appliedLeft = int32_t(rng() % 65536); break;  // fading out
+            default: v.appliedLeft = int32_t(rng() % 65536); v.appliedRight = int32_t(rng() % 65536); break;
+            }
+        }
+        const int32_t frames = int32_t(rng() % 3000);
+        std::vector<float> out(2 * size_t(frames));
+        for (int32_t done = 0; done < frames;) {
+            const uint32_t longest = rng() % 2 ? 5 : 900;
+            const int32_t n = std::min<int32_t>(frames - done, 1 + int32_t(rng() % longest));
+            MixVoices(out.data() + 2 * done, n);
+            done += n;
+            for (int i = 0; i < MixedVoiceCount; ++i)
+                if (mixVoices[i].sample && rng() % 8 == 0) mixVoices[i].gainLeft = rng() % 2 ? 0 : int32_t(rng() % 256);
+        }
+        hash = Fnv1a(hash, out.data(), out.size() * sizeof(float));
+        for (const MixVoice& v : mixVoices) {
+            const int32_t state[] = {v.sample != nullptr, v.samplePos, int32_t(v.samplePosFrac), v.playDirection,
+                                     v.appliedLeft, v.appliedRight, v.rampRemaining};
+            hash = Fnv1a(hash, state, sizeof state);
+        }
+    }
+    EXPECT_EQ(hash, 0x519810e5042d81a8ull);
+}
+
+TEST(MixerSpeedClip, EveryLaneRoundsAndClampsAlike) {
+    // Each value at every place of a buffer longer than one eight-wide step, so that both
+    // the wide loop and the tail convert it.
+    const struct {
+        float in;
+        int16_t out;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), -32768},
+        {std::numeric_limits<float>::infinity(), 32767},
+        {-std::numeric_limits<float>::infinity(), -32768},
+        {-0.0f, 0},
+        {0.5f, 0},
+        {1.5f, 2},
+        {-1.5f, -2},
+        {32767.49f, 32767},
+        {-32768.49f, -32768},
+        {65535.5f, 32767},
+        {-1e9f, -32768},
+    };
+    constexpr int32_t Frames = 11;
+    for (const auto& c : cases) {
+        for (int32_t at = 0; at < 2 * Frames; ++at) {
+            std::vector<float> in(2 * Frames, 1.0f);
+            in[size_t(at)] = c.in;
+            std::vector<int16_t> out(2 * Frames, 0);
+            ClipToPcm16(out.data(), in.data(), Frames);
+            for (int32_t i = 0; i < 2 * Frames; ++i)
+                ASSERT_EQ(out[size_t(i)], i == at ? c.out : 1) << c.in << " at " << at;
+        }
+    }
+}
+
+// Eight channels, a note on every channel every other row (so channels move to their twin
+// voices while the old note fades), 8- and 16-bit samples with forward and ping-pong loops,
+// volume slides and panning.
+std::vector<uint8_t> DenseSong() {
+    constexpr int Channels = 8;
+    XmwSong song;
+    song.channels = Channels;
+    song.orders = {0};
+    XmwPattern pattern;
+    for (int row = 0; row < pattern.rows; ++row) {
+        for (int c = 0; c < Channels; ++c) {
+            XmwCell& cell = pattern.at(row, c, Channels);
+            if ((row + c) % 2 == 0) {
+                cell = XmwCell{uint8_t(30 + (row * 7 + c * 5) % 40), uint8_t(1 + c % 3), uint8_t(0x20 + row % 32), 0x8,
+                               uint8_t(row * 37 + c * 11)};
+            } else {
+                cell.effect = 0xA;  // volume slide down
+                cell.param = 0x03;
+            }
+        }
+    }
+    song.patterns.push_back(pattern);
+    std::mt19937 rng(99);
+    const uint8_t loopTypes[] = {1, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        XmwSample s;
+        s.pcm = Noise(700 + 300 * uint32_t(i), rng);
+        s.sixteenBit = i != 1;
+        s.loopType = loopTypes[i];
+        s.loopStart = 100;
+        s.loopLength = uint32_t(s.pcm.size()) - 100;
+        XmwInstrument ins;
+        ins.samples.push_back(s);
+        song.instruments.push_back(ins);
+    }
+    return WriteXm(song);
+}
+
+TEST(MixerSpeedSong, DenseSongRendersAsThePlainLoopDid) {
+    if (!GoldenHashesApply()) GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
+    constexpr int32_t Seconds = 4;
+    XmModule* module = LoadXm(DenseSong());
+    ASSERT_NE(module, nullptr);
+    outputRate = 44100;
+    ASSERT_TRUE(StartOfflineRender(module));
+    std::vector<int16_t> pcm(2 * size_t(outputRate) * Seconds);
+    RenderOffline(pcm.data(), outputRate * Seconds);
+    StopOfflineRender();
+    FreeModule(module);
+    EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 1000);  // the song is heard
+    EXPECT_EQ(Fnv1a(FnvStart, pcm.data(), pcm.size() * sizeof(int16_t)), 0xc931d421e61f6b0cull);
+}
+
+}  // namespace
