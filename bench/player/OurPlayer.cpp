@@ -3,10 +3,8 @@
 
 #include "bench/player/Players.h"
 #include "music/Loader.h"
-#include "music/MemStream.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
-#include "music/Stream.h"
 
 double CpuSeconds() {
     timespec t{};
@@ -30,9 +28,7 @@ RenderRun RenderWithOurs(const std::vector<uint8_t>& song, int64_t frames, bool 
     run.hash = HashStart;
     const double start = CpuSeconds();
     outputRate = RenderRate;
-    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
-    memSize = int32_t(song.size());
-    XmModule* module = LoadModule(song.data());
+    XmModule* module = LoadModuleFromMemory(song.data(), int32_t(song.size()));
     if (!module) return run;
     if (!StartOfflineRender(module)) {
         FreeModule(module);

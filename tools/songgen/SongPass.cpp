@@ -3,44 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <set>
 
 #include "music/Loader.h"
-#include "music/MemStream.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
-#include "music/Stream.h"
+#include "music/PassTracker.h"
 
 namespace {
 
 constexpr double FullScale = 32768.0;
 constexpr int32_t ChunkFrames = 4096;
-
-// The row bookkeeping of the pass being rendered, kept by the tick handler below.
-struct PassTracker {
-    XmTickHandler tick = nullptr;  // the module's own handler
-    SongPass* pass = nullptr;
-    std::set<SongPosition> seen;
-    int64_t tickStartFrame = 0;
-    int64_t endFrame = -1;  // where the pass ends, -1 until known
-};
-
-PassTracker tracker;
-
-void TrackedTick(XmModule* module) {
-    const bool rowStart = module->tick == 0;
-    tracker.tick(module);
-    if (rowStart && tracker.endFrame < 0) {
-        const SongPosition here{module->orderPosition, module->row};
-        if (tracker.seen.insert(here).second) {
-            tracker.pass->rows.push_back(here);
-        } else {
-            tracker.pass->loopsTo = here;
-            tracker.endFrame = tracker.tickStartFrame;
-        }
-    }
-    tracker.tickStartFrame += module->samplesPerTick;
-}
 
 }  // namespace
 
@@ -51,24 +23,24 @@ XmModule* LoadSongBytes(const std::vector<uint8_t>& bytes) {
 SongPass RenderPass(XmModule* module, double maxSeconds) {
     SongPass pass;
     if (!StartOfflineRender(module)) return pass;
-    tracker = PassTracker{module->tickHandler, &pass, {}, 0, -1};
-    module->tickHandler = TrackedTick;
+    StartPassTracking(module);
 
     const int64_t limit = int64_t(maxSeconds * outputRate);
     std::vector<int16_t> chunk(2 * size_t(ChunkFrames));
     int64_t frames = 0;
-    while (tracker.endFrame < 0 && frames < limit) {
+    while (PassEndFrame() < 0 && frames < limit) {
         RenderOffline(chunk.data(), ChunkFrames);
         pass.pcm.insert(pass.pcm.end(), chunk.begin(), chunk.end());
         frames += ChunkFrames;
     }
-    pass.complete = tracker.endFrame >= 0;
-    const int64_t end = pass.complete ? tracker.endFrame : std::min(frames, limit);
+    pass.complete = PassEndFrame() >= 0;
+    const int64_t end = pass.complete ? PassEndFrame() : std::min(frames, limit);
     pass.pcm.resize(2 * size_t(end));
+    pass.rows = PassRows();
+    pass.loopsTo = PassLoopTarget();
 
-    module->tickHandler = tracker.tick;
+    StopPassTracking(module);
     StopOfflineRender();
-    tracker = PassTracker{};
     return pass;
 }
 

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "music/Module.h"
-
-// An order position and a row.
-using SongPosition = std::pair<int32_t, int32_t>;
+#include "music/PassTracker.h"
 
 struct SongPass {
     std::vector<int16_t> pcm;         // interleaved left, right frames of the pass

@@ -12,19 +12,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 #include <CLI/CLI.hpp>
 #include "assets/Assets.h"
-#include "music/Channel.h"
 #include "music/Loader.h"
-#include "music/MemStream.h"
+#include "music/PassTracker.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
-#include "music/Sequencer.h"
-#include "music/Stream.h"
 
 namespace {
 
@@ -37,37 +32,6 @@ constexpr int32_t ChunkFrames = 4096;
 constexpr double PassLimitSeconds = 3600.0;
 // Renders longer than this report their progress.
 constexpr double ProgressEverySeconds = 60.0;
-
-// Finds the end of one pass: the tick that starts a row already played. Rows replayed by a
-// running pattern loop (E6y) are part of the song and do not count.
-struct PassTracker {
-    std::set<std::pair<int32_t, int32_t>> visited;
-    int64_t tickStartFrame = 0;
-    int64_t passEndFrame = -1;  // -1 while the pass goes on
-};
-
-PassTracker tracker;
-
-bool PatternLoopRunning(const XmModule* module)
-{
-    const int channels = std::clamp<int>(module->channelCount, 0, MaxChannels);
-    return std::any_of(xmChannels, xmChannels + channels, [](const XmChannel& c) { return c.loopCounter != 0; });
-}
-
-// Stands in for the module's tick handler: plays the tick and notes where each row starts.
-void TrackedTick(XmModule* module)
-{
-    const bool rowStart = module->tick == 0;
-    // Taken before the row: the loop's last row itself ends the loop.
-    const bool loopRunning = PatternLoopRunning(module);
-    SequencerTick(module);
-    if (rowStart && tracker.passEndFrame < 0) {
-        const bool seen = !tracker.visited.insert({module->orderPosition, module->row}).second;
-        if (seen && !loopRunning)
-            tracker.passEndFrame = tracker.tickStartFrame;
-    }
-    tracker.tickStartFrame += module->samplesPerTick;
-}
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
@@ -144,7 +108,7 @@ int main(int argc, char** argv)
         FreeModule(module);
         return Fail("out of memory");
     }
-    module->tickHandler = TrackedTick;
+    StartPassTracking(module);
 
     SF_INFO info{};
     info.samplerate = rate;
@@ -169,8 +133,8 @@ int main(int argc, char** argv)
         const auto frames = static_cast<int32_t>(std::min<int64_t>(ChunkFrames, limit - written));
         RenderOffline(pcm.data(), frames);
         int64_t keep = frames;
-        if (untilRepeat && tracker.passEndFrame >= 0)
-            keep = std::clamp<int64_t>(tracker.passEndFrame - written, 0, frames);
+        if (untilRepeat && PassEndFrame() >= 0)
+            keep = std::clamp<int64_t>(PassEndFrame() - written, 0, frames);
         if (sf_writef_short(out, pcm.data(), keep) != keep) {
             writeFailed = true;
             break;
@@ -178,7 +142,7 @@ int main(int argc, char** argv)
         if (reportProgress && (written + keep) / progressStep > written / progressStep)
             std::fprintf(stderr, "xmrender: %.0f s rendered\n", double(written + keep) / rate);
         written += keep;
-        if (untilRepeat && tracker.passEndFrame >= 0 && written >= tracker.passEndFrame)
+        if (untilRepeat && PassEndFrame() >= 0 && written >= PassEndFrame())
             break;
     }
     const std::string writeError = writeFailed ? sf_strerror(out) : "";
@@ -188,7 +152,7 @@ int main(int argc, char** argv)
     if (writeFailed || !closed)
         return Fail("cannot write " + outputPath + (writeError.empty() ? "" : ": " + writeError));
 
-    if (untilRepeat && tracker.passEndFrame < 0)
+    if (untilRepeat && PassEndFrame() < 0)
         std::fprintf(stderr, "xmrender: %s did not repeat within %.0f s; stopped there\n", songName.c_str(),
                      PassLimitSeconds);
     std::fprintf(stderr, "xmrender: wrote %s: %.3f s at %d Hz\n", outputPath.c_str(), double(written) / rate, rate);
