@@ -22,6 +22,8 @@ trap 'rm -rf "$work"' EXIT
 section() { printf '\n== %s ==\n' "$1"; }
 
 section "build ($build)"
+# The peers (libxmp, giflib) and everything else come from Debian packages.
+QUILLARION_EXTRAS=1 bash "$repo/scripts/install-deps.sh"
 if [[ ! -f $build/CMakeCache.txt ]]; then
   generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
