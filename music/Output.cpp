@@ -89,6 +89,8 @@ void ResetPlayer(XmModule* module) {
 
     currentModule = module;
     fillIndex = 0;
+    lastDevicePosition = 0;
+    bytesPlayed = 0;
 }
 
 bool AllocateRing() {
@@ -127,8 +129,6 @@ bool StartPlayback(XmModule* module) {
     do FillBlock();
     while (fillIndex != 0);
 
-    lastDevicePosition = 0;
-    bytesPlayed = 0;
     openDevice->Write(pcmRing, uint32_t(ringSamples) * BytesPerFrame);
     stopRequested = false;
     playbackThread = std::thread(PlaybackThread);
@@ -136,20 +136,24 @@ bool StartPlayback(XmModule* module) {
     return true;
 }
 
+void RefillPlayedBlocks(uint32_t devicePosition) {
+    if (!currentModule || !pcmRing || !mixBuffer || ringSamples <= 0 || blockSamples <= 0) return;
+    bytesPlayed += uint32_t(devicePosition - lastDevicePosition);
+    lastDevicePosition = devicePosition;
+    const int64_t frameInRing = int64_t((bytesPlayed / BytesPerFrame) % uint64_t(ringSamples));
+    const int32_t playBlock = int32_t(frameInRing / blockSamples);
+    // Everything behind the play position, oldest first; never the block being played.
+    while (fillIndex != playBlock) {
+        mixingBlock = true;
+        FillBlock();
+        mixingBlock = false;
+    }
+}
+
 void PlaybackThread() {
     threadFinished = false;
     while (!stopRequested) {
-        const uint32_t position = openDevice->GetPosition();
-        bytesPlayed += uint32_t(position - lastDevicePosition);
-        lastDevicePosition = position;
-        const int64_t frameInRing = int64_t((bytesPlayed / BytesPerFrame) % uint64_t(ringSamples));
-        const int32_t playBlock = int32_t(frameInRing / blockSamples);
-        // Everything behind the play position, oldest first; never the block being played.
-        while (fillIndex != playBlock) {
-            mixingBlock = true;
-            FillBlock();
-            mixingBlock = false;
-        }
+        RefillPlayedBlocks(openDevice->GetPosition());
         std::this_thread::sleep_for(PollInterval);
     }
     threadFinished = true;

@@ -20,6 +20,10 @@ bool StartPlayback(XmModule* module);
 bool StopPlayback(XmModule* module);
 // The polling loop: refills every block the device has finished, until asked to stop.
 void PlaybackThread();
+// One polling round, given the device's byte count: refills every block the device has
+// finished since the last round, oldest first, never the block it is playing. Does nothing
+// without a ring. Tests drive it to play hours of device time without waiting.
+void RefillPlayedBlocks(uint32_t devicePosition);
 
 // Shared with the offline renderer, which plays without a device or a thread.
 // Derives the ring sizes, zeroes the voices and the module's channels, rewinds the module

@@ -46,7 +46,15 @@ public:
         SDL_PauseAudioDevice(device, 0);
     }
 
-    uint32_t GetPosition() override { return played.load(std::memory_order_acquire); }
+    // Read under the audio lock: the blocks the caller refilled before asking are then
+    // ordered before the callback's later reads of them.
+    uint32_t GetPosition() override {
+        if (device == 0) return played.load(std::memory_order_acquire);
+        SDL_LockAudioDevice(device);
+        const uint32_t position = played.load(std::memory_order_acquire);
+        SDL_UnlockAudioDevice(device);
+        return position;
+    }
 
     void Reset() override {
         if (device == 0) return;

@@ -50,9 +50,9 @@ if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
     ASAN_OPTIONS=detect_leaks=0 run_tests "$build-asan" -L gl
 
     stage "ThreadSanitizer: playback thread"
-    CC=clang CXX=clang++ targets="music_tests" build_tree "$build-tsan" \
-        "${sanitizer_flags[@]}" -DQUILLARION_SANITIZE=thread -DQUILLARION_TEST_DIRS="music"
-    TSAN_OPTIONS=halt_on_error=1 run_tests "$build-tsan" -R '^(Output|Music|Reliability)'
+    CC=clang CXX=clang++ targets="music_tests reliability_tests" build_tree "$build-tsan" \
+        "${sanitizer_flags[@]}" -DQUILLARION_SANITIZE=thread -DQUILLARION_TEST_DIRS="music;reliability"
+    TSAN_OPTIONS=halt_on_error=1:history_size=7 run_tests "$build-tsan" -R '^(Output|Music|Playback)'
 
     stage "Fuzz targets, 30 s each"
     QUILLARION_FUZZ_BUILD_DIR="$build-fuzz" bash scripts/fuzz.sh 30 > "$build-fuzz.log" 2>&1 ||
