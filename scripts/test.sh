@@ -45,9 +45,13 @@ if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
 
     stage "AddressSanitizer + UndefinedBehaviorSanitizer"
     CC=clang CXX=clang++ build_tree "$build-asan" "${sanitizer_flags[@]}" -DQUILLARION_SANITIZE=address,undefined
-    # Suites without a GL context are checked for leaks too; see tests/CMakeLists.txt.
-    ASAN_OPTIONS=detect_leaks=1 run_tests "$build-asan" -LE gl
-    ASAN_OPTIONS=detect_leaks=0 run_tests "$build-asan" -L gl
+    # Every suite is leak-checked. Tests that run our programs as processes (label "process")
+    # are not: those exit with SDL and the GL driver unloaded, leaving memory the leak checker
+    # can no longer attribute; see tests/support/KeepLibraries.h.
+    LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp
+    export LSAN_OPTIONS
+    ASAN_OPTIONS=detect_leaks=1 run_tests "$build-asan" -LE process
+    ASAN_OPTIONS=detect_leaks=0 run_tests "$build-asan" -L process
 
     stage "ThreadSanitizer: playback thread"
     CC=clang CXX=clang++ targets="music_tests reliability_tests" build_tree "$build-tsan" \

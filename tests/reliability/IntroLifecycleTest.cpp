@@ -3,8 +3,6 @@
 // left playing, and, under the address sanitizer's leak checker, nothing leaked.
 #include <gtest/gtest.h>
 #include <GL/gl.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +12,7 @@
 #include "intro/Intro.h"
 #include "music/Mixer.h"
 #include "music/Output.h"
-#include "tests/reliability/SanitizerBuild.h"
+#include "tests/support/KeepLibraries.h"
 
 namespace {
 
@@ -22,21 +20,6 @@ constexpr int Lifetimes = 3;
 constexpr int FramesPerLifetime = 100;
 // Frames 200 ms apart: 20 s of the intro, through the text pages' fades and scroller passes.
 constexpr uint32_t FrameStepMs = 200;
-
-// SDL unloads the GL libraries with the window, and Mesa's driver leaves memory held by its
-// own globals behind when it is unloaded; the leak checker then reports it, from a library
-// it can no longer name (so no suppression can match it). Under the address sanitizer the
-// test therefore keeps every library it has seen loaded: what they still own stays
-// reachable, and a leak of ours is still reported.
-void KeepLoadedLibraries() {
-    if (!SanitizedForAddresses) return;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 TEST(IntroLifecycle, BuildRunAndDestroyRepeatedly) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // sound goes nowhere, at the real rate

@@ -11,7 +11,7 @@
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 #include "music/Output.h"
-#include "tests/reliability/SanitizerBuild.h"
+#include "tests/support/SanitizerBuild.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "music/Output.h"
 #include "music/Sequencer.h"
 #include "music/Stream.h"
-#include "tests/reliability/SanitizerBuild.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tools/xmwriter/XmWriter.h"
 
 namespace {
