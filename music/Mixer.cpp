@@ -239,10 +239,13 @@ bool WrapAtLoopPoint(MixVoice& v, const XmSample& s, uint64_t& position) {
     if (v.playDirection == PlayForward) {
         uint64_t over = position - end;
         if (over >= period) over %= period;
-        position = end - 1 - over;
+        // Signed: a loop near the sample's start, overshot by more than its end, reflects
+        // to below zero and must bounce off the loop start again.
+        const int64_t reflected = int64_t(end) - 1 - int64_t(over);
         v.playDirection = PlayBackward;
-        if (position < start) {
-            position = 2 * start - 1 - position;
+        position = uint64_t(reflected);
+        if (reflected < int64_t(start)) {
+            position = uint64_t(2 * int64_t(start) - 1 - reflected);
             v.playDirection = PlayForward;
         }
     } else {

@@ -168,7 +168,9 @@ TEST_F(MixerSpeedTest, RandomVoicesMixAsThePlainLoopDid) {
             hash = Fnv1a(hash, state, sizeof state);
         }
     }
-    EXPECT_EQ(hash, 0x519810e5042d81a8ull);
+    // Agrees with a plain per-frame reference of the mixer, including the fix that lets a ping-pong
+    // loop near the sample's start bounce off both ends when one step overshoots its end.
+    EXPECT_EQ(hash, 0xd1d5fbd8df936cc2ull);
 }
 
 TEST(MixerSpeedClip, EveryLaneRoundsAndClampsAlike) {

@@ -111,6 +111,19 @@ TEST_F(MixerTest, MixerPingPongTurnsInsideALoopStartingAtZero) {
     EXPECT_EQ(v.sample, &ts.sample);
 }
 
+TEST_F(MixerTest, MixerPingPongBouncesOffBothEndsOfATinyLoopAtTheStart) {
+    // A step longer than the loop's end overshoots it by more than the end itself: the
+    // reflection lands below zero and must bounce off the loop start again, not stop.
+    TestSample ts(Ascending(16, 100), LoopPingPong, 0, 2);
+    MixVoice& v = Play(ts, 0, 0, 2, 0xB3333333u);  // step 2.7
+    for (int chunk = 0; chunk < 50; ++chunk) {
+        Mix(7);
+        ASSERT_EQ(v.sample, &ts.sample) << chunk;
+        ASSERT_GE(v.samplePos, 0) << chunk;
+        ASSERT_LT(v.samplePos, 2) << chunk;
+    }
+}
+
 TEST_F(MixerTest, MixerOneShotEndsAfterItsLength) {
     TestSample ts(std::vector<int16_t>(100, 1000), LoopNone);
     MixVoice& v = Play(ts, 0);
