@@ -16,7 +16,6 @@
 
 namespace {
 
-void NoTick(XmModule*) {}
 
 uint64_t Fnv1a(uint64_t hash, const void* data, size_t bytes) {
     const auto* p = static_cast<const uint8_t*>(data);
@@ -33,17 +32,7 @@ bool GoldenHashesApply() {
 #endif
 }
 
-class MixerSpeedTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        module.tickHandler = NoTick;
-        module.initialBpm = 125;
-        module.initialSpeed = 6;
-        ASSERT_TRUE(StartOfflineRender(&module));
-    }
-    void TearDown() override { StopOfflineRender(); }
-    XmModule module{};
-};
+class MixerSpeedTest : public OfflineMixerTest {};
 
 std::vector<int16_t> Noise(uint32_t length, std::mt19937& rng) {
     std::vector<int16_t> pcm(length);

@@ -13,18 +13,8 @@ namespace {
 
 constexpr uint32_t Epsilon = 0xFFFFFFFF;  // the fraction of a position 2^-32 below a whole sample
 
-void NoTick(XmModule*) {}
-
-class MixerTest : public ::testing::Test {
+class MixerTest : public OfflineMixerTest {
 protected:
-    void SetUp() override {
-        module.tickHandler = NoTick;
-        module.initialBpm = 125;
-        module.initialSpeed = 6;
-        ASSERT_TRUE(StartOfflineRender(&module));
-    }
-    void TearDown() override { StopOfflineRender(); }
-
     // A voice playing the sample with settled gains (no ramp pending).
     static MixVoice& Play(const TestSample& ts, int32_t pos, uint32_t frac = 0, int32_t whole = 1, uint32_t stepFrac = 0,
                           int gain = 255) {
@@ -48,8 +38,6 @@ protected:
         MixVoices(out.data(), frames);
         return out;
     }
-
-    XmModule module{};
 };
 
 std::vector<int16_t> Ascending(int n, int scale) {

@@ -1,18 +1,36 @@
 // Small helpers shared by the player's tests: loading written XM files, hand-made samples
 // and a device whose play position the test moves.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "music/Loader.h"
 #include "music/MemStream.h"
+#include "music/OfflineRender.h"
 #include "music/Stream.h"
 #include "music/WaveOut.h"
 
 inline XmModule* LoadXm(const std::vector<uint8_t>& bytes) {
     return LoadModuleFromMemory(bytes.data(), int32_t(bytes.size()));
 }
+
+// The mixer reset as for playback, without a device, and a module whose ticks do nothing:
+// tests set voices directly and mix them.
+class OfflineMixerTest : public ::testing::Test {
+protected:
+    static void NoTick(XmModule*) {}
+    void SetUp() override {
+        module.tickHandler = NoTick;
+        module.initialBpm = 125;
+        module.initialSpeed = 6;
+        ASSERT_TRUE(StartOfflineRender(&module));
+    }
+    void TearDown() override { StopOfflineRender(); }
+    XmModule module{};
+};
 
 // A sample built in memory, with the loader's spare zero samples after its data.
 struct TestSample {
