@@ -7,7 +7,7 @@
 #include "image/GifDecoder.h"
 #include "intro/BitmapFont.h"
 #include "music/Music.h"
-#include "platform/SdlWaveOut.h"
+#include "platform/WaveOutDevice.h"
 #include "platform/Ticks.h"
 #include "shell/Texture.h"
 
@@ -57,7 +57,7 @@ void CIntro::LoadLogo()
 
 void CIntro::LoadMusic(bool play)
 {
-    SetWaveOutDevice(GetSdlWaveOutDevice());
+    SetWaveOutDevice(GetSystemWaveOutDevice());
     music = new CMusic;
     music->Load(SongModule.data, static_cast<int32_t>(SongModule.size));
     if (play)

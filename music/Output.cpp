@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-#if defined(__unix__)
-#include <pthread.h>
-#include <sched.h>
-#endif
 
 #include "music/Channel.h"
 #include "music/Mixer.h"
 #include "music/Stream.h"
 #include "music/WaveOut.h"
+#include "platform/Thread.h"
 
 int32_t outputRate = 44100;
 int32_t ringSamples = 0;
@@ -26,14 +22,13 @@ constexpr int32_t RampFramesAtReference = 128;
 constexpr int32_t RampReferenceRate = 44100;
 constexpr int32_t MixBufferAlignment = 16;
 constexpr int32_t MixBufferSpareBytes = 256;
-constexpr auto PollInterval = std::chrono::milliseconds(5);
-constexpr auto StopCheckInterval = std::chrono::milliseconds(1);
-constexpr int32_t PlaybackPriorityAboveMinimum = 10;
+constexpr uint32_t PollIntervalMs = 5;
+constexpr uint32_t StopCheckIntervalMs = 1;
 
 WaveOutDevice* waveOut = nullptr;     // the device StartPlayback opens
 WaveOutDevice* openDevice = nullptr;  // the device while it is open
 void* mixAllocation = nullptr;        // mixBuffer lies inside, aligned
-std::thread playbackThread;
+platform::Thread* playbackThread = nullptr;
 
 // The stop handshake; each flag has one writer.
 std::atomic<bool> stopRequested{false};   // written by the caller of StopPlayback
@@ -44,16 +39,6 @@ std::atomic<bool> threadFinished{true};   // written by the playback thread
 // so that the play block never jumps.
 uint32_t lastDevicePosition = 0;
 uint64_t bytesPlayed = 0;
-
-void RaiseThreadPriority(std::thread& thread) {
-#if defined(__unix__)
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_RR) + PlaybackPriorityAboveMinimum;
-    pthread_setschedparam(thread.native_handle(), SCHED_RR, &param);  // refused without privileges: fine
-#else
-    (void)thread;
-#endif
-}
 
 }  // namespace
 
@@ -112,7 +97,7 @@ void ReleasePlayer() {
     fillIndex = 0;
 }
 
-bool PlaybackRunning() { return playbackThread.joinable(); }
+bool PlaybackRunning() { return playbackThread != nullptr; }
 
 bool StartPlayback(XmModule* module) {
     if (!module) return false;
@@ -131,8 +116,11 @@ bool StartPlayback(XmModule* module) {
 
     openDevice->Write(pcmRing, uint32_t(ringSamples) * BytesPerFrame);
     stopRequested = false;
-    playbackThread = std::thread(PlaybackThread);
-    RaiseThreadPriority(playbackThread);
+    playbackThread = platform::StartTimeCriticalThread(PlaybackThread);
+    if (!playbackThread) {
+        StopPlayback(module);
+        return false;
+    }
     return true;
 }
 
@@ -154,7 +142,7 @@ void PlaybackThread() {
     threadFinished = false;
     while (!stopRequested) {
         RefillPlayedBlocks(openDevice->GetPosition());
-        std::this_thread::sleep_for(PollInterval);
+        platform::Sleep(PollIntervalMs);
     }
     threadFinished = true;
 }
@@ -163,9 +151,10 @@ bool StopPlayback(XmModule* module) {
     if (!module) return false;
     stopRequested = true;
     while (mixingBlock) std::this_thread::yield();
-    if (playbackThread.joinable()) {
-        while (!threadFinished) std::this_thread::sleep_for(StopCheckInterval);
-        playbackThread.join();
+    if (playbackThread) {
+        while (!threadFinished) platform::Sleep(StopCheckIntervalMs);
+        platform::JoinThread(playbackThread);
+        playbackThread = nullptr;
     }
     if (openDevice) openDevice->Reset();
     ReleasePlayer();

@@ -9,8 +9,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
   libstb-dev libsndfile1-dev libcli11-dev
-  xvfb xauth xdotool x11-utils xfonts-base libx11-dev
+  xvfb xauth xdotool x11-utils x11-apps xfonts-base libx11-dev
   python3
+  g++-mingw-w64-x86-64 wine wine64
 )
 # Optional extras for the benchmarks and video capture: only with QUILLARION_EXTRAS=1.
 if [ "${QUILLARION_EXTRAS:-0}" = 1 ]; then

@@ -3,8 +3,9 @@
 #   1. the test suite under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
 #   2. the playback-thread tests under ThreadSanitizer (clang),
 #   3. a short run of each fuzz target from its seed corpus,
-#   4. the normal build (g++, warnings as errors) with the whole test suite.
-# QUILLARION_QUICK=1 runs only the last step.
+#   4. the normal build (g++, warnings as errors) with the whole test suite,
+#   5. the Windows cross-build (mingw-w64) with its suites and the intro end to end under Wine.
+# QUILLARION_QUICK=1 runs only steps 4 and 5; QUILLARION_WINDOWS=0 leaves out step 5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -67,3 +68,17 @@ fi
 stage "Build and test"
 build_tree "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLARION_WERROR=ON
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
+
+if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
+    stage "Windows: cross-build, and the suites and the intro under Wine"
+    windows="$build-windows"
+    mkdir -p "$windows"
+    # The build's own Wine prefix, made once before any test program runs in it.
+    WINEPREFIX="$(pwd)/$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i \
+        > "$windows/wineboot.log" 2>&1 || { tail -20 "$windows/wineboot.log"; exit 1; }
+    QUILLARION_WINDOWS_BUILD_DIR="$windows" QUILLARION_WINDOWS_TARGETS=all bash scripts/build-windows.sh
+    status=0
+    run_tests "$windows" || status=$?
+    WINEPREFIX="$(pwd)/$windows/wineprefix" wineserver -k 2>/dev/null || true
+    exit $status
+fi

@@ -1,5 +1,6 @@
 // Process entry: ask for full screen, run the intro until Escape or close, report start-up failures.
 #include "intro/Intro.h"
+#include "platform/Entry.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -10,7 +11,7 @@ constexpr int FailureExitCode = -1;
 
 }  // namespace
 
-int main(int, char**)
+int ProgramMain(platform::InstanceHandle instance)
 {
     using namespace platform;
     const bool fullscreen =
@@ -18,7 +19,7 @@ int main(int, char**)
 
     CIntro* intro = nullptr;
     try {
-        intro = new CIntro("Vexmoor - Quillarion", ClientWidth, ClientHeight, fullscreen, nullptr);
+        intro = new CIntro("Vexmoor - Quillarion", ClientWidth, ClientHeight, fullscreen, instance);
     } catch (EOpenGL error) {
         ShowMessageBox(error.GetText(), "ERROR", MessageBoxStyle::OkExclamation);
         return FailureExitCode;

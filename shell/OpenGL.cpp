@@ -39,7 +39,7 @@ COpenGL::~COpenGL()
 
 bool COpenGL::SetupWindow(const char* title)
 {
-    if (!platform::RegisterWindowClass())
+    if (!platform::RegisterWindowClass(hInstance, WindowProc))
         return false;
     classRegistered = true;
     if (fullscreen && !platform::ChangeDisplayMode(width, height, FullscreenBitsPerPixel))
@@ -100,10 +100,10 @@ int COpenGL::Run()
 {
     for (;;) {
         platform::Message message;
-        if (platform::PeekMessage(message)) {
+        if (platform::TakeMessage(message)) {
             if (message.type == platform::MessageType::Quit)
                 return message.exitCode;
-            WindowProc(hWnd, message);
+            platform::DispatchWindowMessage(message);
         } else {
             Render();
             platform::SwapBuffers(hDC);

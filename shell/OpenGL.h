@@ -35,7 +35,6 @@ public:
 
     unsigned GetWidth() const { return width; }
     unsigned GetHeight() const { return height; }
-    bool IsFullscreen() const { return fullscreen; }
 
     // View set-ups: each replaces the projection and model-view matrices outright and leaves
     // the model-view matrix selected. The caller sets the viewport.

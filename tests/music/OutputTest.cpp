@@ -10,7 +10,7 @@
 #include "music/Channel.h"
 #include "music/Mixer.h"
 #include "music/Output.h"
-#include "platform/SdlWaveOut.h"
+#include "platform/WaveOutDevice.h"
 #include "tools/xmwriter/XmWriter.h"
 
 namespace {
@@ -237,17 +237,18 @@ TEST_F(OutputTest, OutputManyStartStopCycles) {
     EXPECT_EQ(device.closes, 300);
 }
 
-TEST_F(OutputTest, OutputPlaysOnTheSdlDevice) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    WaveOutDevice* sdl = GetSdlWaveOutDevice();
-    SetWaveOutDevice(sdl);
+// The system's own device, where there is one (tests run with SDL's dummy audio driver on
+// Linux; under Wine without a sound device it cannot be opened).
+TEST_F(OutputTest, OutputPlaysOnTheSystemDevice) {
+    WaveOutDevice* system = GetSystemWaveOutDevice();
+    SetWaveOutDevice(system);
     for (int cycle = 0; cycle < 20; ++cycle) {
         calls = 0;
-        if (!StartPlayback(&module)) GTEST_SKIP() << "no SDL audio driver";
+        if (!StartPlayback(&module)) GTEST_SKIP() << "no audio device";
         if (cycle == 0) {
             // The device plays at its own rate; the thread refills what it has played.
             ASSERT_TRUE(WaitFor([] { return calls.load(std::memory_order_acquire) > 102; }));
-            EXPECT_GT(sdl->GetPosition(), 2 * BlockBytes);
+            EXPECT_GT(system->GetPosition(), 2 * BlockBytes);
         }
         ASSERT_TRUE(StopPlayback(&module));
     }

@@ -14,7 +14,7 @@
 #include "music/Mixer.h"
 #include "music/Output.h"
 #include "music/Sequencer.h"
-#include "platform/SdlWaveOut.h"
+#include "platform/WaveOutDevice.h"
 #include "tests/music/MusicTestSupport.h"
 #include "tools/xmwriter/XmWriter.h"
 
@@ -126,7 +126,7 @@ TEST_F(PlaybackConcurrency, FreeModuleWhilePlayingOnAFakeDevice) {
 
 TEST_F(PlaybackConcurrency, FreeModuleWhilePlayingOnTheSdlDevice) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    FreeWhilePlaying(GetSdlWaveOutDevice(), 5);
+    FreeWhilePlaying(GetSystemWaveOutDevice(), 5);
 }
 
 // ---- Stopping during a catch-up run ---------------------------------------------------------
@@ -199,7 +199,7 @@ TEST_F(PlaybackConcurrency, StopDuringACatchUpRunWaitsForTheRunToEnd) {
 // for the position orders them.)
 TEST_F(PlaybackConcurrency, SdlDevicePlaysMoreThanALap) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    WaveOutDevice* sdl = GetSdlWaveOutDevice();
+    WaveOutDevice* sdl = GetSystemWaveOutDevice();
     SetWaveOutDevice(sdl);
     module = BlockModule();
     if (!StartPlayback(&module)) GTEST_SKIP() << "no SDL audio driver";

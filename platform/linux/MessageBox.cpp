@@ -1,3 +1,4 @@
+// Message boxes on SDL; without a display the text goes to standard error instead.
 #include "platform/MessageBox.h"
 #include <SDL.h>
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The windowing services on SDL2: an SDL window with an OpenGL context, SDL's display modes,
+// and its event queue standing in for the message queue.
 #include "platform/Window.h"
 #include <SDL.h>
 
@@ -14,6 +16,8 @@ struct GLContext {
 namespace {
 
 bool displayModeChanged = false;
+WindowProcedure windowProcedure = nullptr;
+Window* appWindow = nullptr;  // the window that messages are dispatched to
 SDL_DisplayMode fullscreenMode{};
 int reportedDepthBitsOverride = -1;
 Uint32 quitEventType = (Uint32)-1;
@@ -32,7 +36,7 @@ int TranslateKey(SDL_Keycode key)
 
 }  // namespace
 
-bool RegisterWindowClass()
+bool RegisterWindowClass(InstanceHandle, WindowProcedure procedure)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
@@ -44,11 +48,13 @@ bool RegisterWindowClass()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    windowProcedure = procedure;
     return true;
 }
 
 void UnregisterWindowClass()
 {
+    windowProcedure = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -90,7 +96,8 @@ Window* CreateAppWindow(const char* title, unsigned width, unsigned height, bool
         return nullptr;
     if (flags & SDL_WINDOW_FULLSCREEN)
         SDL_SetWindowDisplayMode(sdl, &fullscreenMode);
-    return new Window{sdl};
+    appWindow = new Window{sdl};
+    return appWindow;
 }
 
 void DestroyAppWindow(Window* window)
@@ -98,13 +105,9 @@ void DestroyAppWindow(Window* window)
     if (!window)
         return;
     SDL_DestroyWindow(window->sdl);
+    if (window == appWindow)
+        appWindow = nullptr;
     delete window;
-}
-
-void GetWindowRect(Window* window, int* x, int* y, int* width, int* height)
-{
-    SDL_GetWindowPosition(window->sdl, x, y);
-    SDL_GetWindowSize(window->sdl, width, height);
 }
 
 GLContext* CreateContext(Window* window, const PixelFormat& request, int* depthBits)
@@ -153,11 +156,11 @@ void OverrideReportedDepthBits(int bits)
     reportedDepthBitsOverride = bits;
 }
 
-bool PeekMessage(Message& message)
+bool TakeMessage(Message& message)
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        message = Message{MessageType::Other, 0, 0};
+    if (SDL_PollEvent(&event)) {
+        message = Message{MessageType::Other, 0, 0, {}};
         if (event.type == QuitEventType()) {
             message.type = MessageType::Quit;
             message.exitCode = event.user.code;
@@ -181,19 +184,10 @@ void PostQuitMessage(int exitCode)
     SDL_PushEvent(&event);
 }
 
-void PostCloseRequest()
+void DispatchWindowMessage(const Message& message)
 {
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
-}
-
-void PostKeyDown(int key)
-{
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = key == KeyEscape ? SDLK_ESCAPE : key;
-    SDL_PushEvent(&event);
+    if (windowProcedure)
+        windowProcedure(appWindow, message);
 }
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+// The tick count on the standard library's steady clock.
 #include "platform/Ticks.h"
 #include <chrono>
 

@@ -1,4 +1,5 @@
-#include "platform/SdlWaveOut.h"
+// The wave-out device on SDL audio: 16-bit stereo, plays the PCM ring in a loop.
+#include "platform/WaveOutDevice.h"
 
 #include <SDL.h>
 
@@ -101,7 +102,7 @@ private:
 
 }  // namespace
 
-WaveOutDevice* GetSdlWaveOutDevice() {
+WaveOutDevice* GetSystemWaveOutDevice() {
     static CSdlWaveOut device;
     return &device;
 }

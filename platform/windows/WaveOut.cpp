@@ -1,0 +1,86 @@
+// The wave-out device on Windows multimedia: the default device plays one prepared header
+// over the whole PCM ring in an endless loop and reports its position in bytes.
+#include "platform/WaveOutDevice.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr WORD OutputChannels = 2;
+constexpr WORD BitsPerSample = 16;
+constexpr WORD BytesPerFrame = OutputChannels * BitsPerSample / 8;
+constexpr DWORD LoopForever = 0xFFFFFFFF;
+
+class CWinWaveOut final : public WaveOutDevice {
+public:
+    bool Open(int rate) override {
+        Close();
+        WAVEFORMATEX format;
+        std::memset(&format, 0, sizeof format);
+        format.wFormatTag = WAVE_FORMAT_PCM;
+        format.nChannels = OutputChannels;
+        format.nSamplesPerSec = static_cast<DWORD>(rate);
+        format.nAvgBytesPerSec = static_cast<DWORD>(rate) * BytesPerFrame;
+        format.nBlockAlign = BytesPerFrame;
+        format.wBitsPerSample = BitsPerSample;
+        format.cbSize = 0;
+        if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+            device = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    // One header over the whole ring, looped endlessly: the device never runs dry.
+    void Write(const int16_t* ring, uint32_t bytes) override {
+        if (!device) return;
+        std::memset(&header, 0, sizeof header);
+        header.lpData = reinterpret_cast<LPSTR>(const_cast<int16_t*>(ring));
+        header.dwBufferLength = bytes;
+        header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+        header.dwLoops = LoopForever;
+        prepared = waveOutPrepareHeader(device, &header, sizeof header) == MMSYSERR_NOERROR;
+        waveOutWrite(device, &header, sizeof header);
+    }
+
+    uint32_t GetPosition() override {
+        if (!device) return 0;
+        MMTIME time;
+        std::memset(&time, 0, sizeof time);
+        time.wType = TIME_BYTES;
+        waveOutGetPosition(device, &time, sizeof time);
+        // A driver may answer in another unit; samples convert exactly.
+        if (time.wType == TIME_SAMPLES) return time.u.sample * BytesPerFrame;
+        return time.u.cb;
+    }
+
+    // Stops the device and takes the ring back from it, so the caller may free it.
+    void Reset() override {
+        if (!device) return;
+        waveOutReset(device);
+        if (prepared) waveOutUnprepareHeader(device, &header, sizeof header);
+        prepared = false;
+    }
+
+    void Close() override {
+        if (!device) return;
+        Reset();
+        waveOutClose(device);
+        device = nullptr;
+    }
+
+private:
+    HWAVEOUT device = nullptr;
+    WAVEHDR header{};
+    bool prepared = false;
+};
+
+}  // namespace
+
+WaveOutDevice* GetSystemWaveOutDevice() {
+    static CWinWaveOut device;
+    return &device;
+}

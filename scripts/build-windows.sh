@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Cross-builds the intro for 64-bit Windows: out/windows/quillarion.exe, one file that
+# imports only DLLs Windows ships. QUILLARION_WINDOWS_BUILD_DIR names the build folder
+# (default build-windows); QUILLARION_WINDOWS_TARGETS=all also builds the suites that
+# scripts/test.sh runs under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=${QUILLARION_WINDOWS_BUILD_DIR:-build-windows}
+mkdir -p "$build" out/windows
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+           -DCMAKE_BUILD_TYPE=Release -DQUILLARION_WERROR=ON ${QUILLARION_WINDOWS_CMAKE_ARGS:-} &&
+       cmake --build "$build" -j"$(nproc)" --target ${QUILLARION_WINDOWS_TARGETS:-quillarion}; } \
+       > "$build/build.log" 2>&1; then
+    tail -40 "$build/build.log"
+    exit 1
+fi
+x86_64-w64-mingw32-strip -o out/windows/quillarion.exe "$build/intro/quillarion.exe"
+
+# Only Windows' own DLLs may be imported: the runtimes are linked in.
+allowed='^(KERNEL32|USER32|GDI32|OPENGL32|GLU32|WINMM|msvcrt)\.dll$'
+imports=$(x86_64-w64-mingw32-objdump -p out/windows/quillarion.exe | awk '/DLL Name:/ {print $3}')
+if grep -viE "$allowed" <<< "$imports"; then
+    echo "quillarion.exe imports DLLs that Windows does not ship (above)"
+    exit 1
+fi
+echo "out/windows/quillarion.exe: $(stat -c %s out/windows/quillarion.exe) bytes; imports $(tr '\n' ' ' <<< "$imports")"
