@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include "intro/Intro.h"
+#include "intro/Layout.h"
 
 namespace {
 

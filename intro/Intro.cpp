@@ -1,4 +1,5 @@
 #include "intro/Intro.h"
+#include "intro/Layout.h"
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cstdlib>
@@ -14,7 +15,7 @@
 namespace {
 
 // The 3D band runs from BandTop down to BandBottomMargin above the bottom edge.
-constexpr int BandHeightCut = CIntro::BandTop + CIntro::BandBottomMargin;
+constexpr int BandHeightCut = BandTop + BandBottomMargin;
 // The logo image is scaled up into a square texture of this edge.
 constexpr int LogoTextureEdge = 1024;
 

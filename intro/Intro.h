@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include "intro/LayerState.h"
 #include "shell/OpenGL.h"
 
 class CBitmapFont;
@@ -38,7 +39,6 @@ public:
 
     const CTexture* GetLogo() const { return logo; }
     const CBitmapFont* GetFont() const { return font; }
-    const CMusic* GetMusic() const { return music; }
 
 private:
     uint32_t Now() const;
@@ -55,33 +55,10 @@ private:
     CTexture* logo = nullptr;
     CBitmapFont* font = nullptr;
 
-public:
-    // Screen layout of the 2D layers, in pixels from the top-left corner: the logo ends just
-    // above the 3D band, whose top edge carries the upper bar line; the lower bar line lies
-    // this far above the bottom edge.
-    static constexpr int BandTop = 220;
-    static constexpr int BandBottomMargin = 50;
-
-    // Frame-to-frame state of the layers, set up on each layer's first frame. Public so that
-    // tests can watch the layers' state machines.
-    struct BarsState {
-        bool started = false;
-        float barScale = 0.0f;  // width / 2000: offset pixels per millisecond
-    };
-    struct PagesState {
-        bool started = false;
-        uint32_t pageStart = 0;    // elapsed when the current fade-in or fade-out began
-        float pageAlpha = 0.0f;
-        int32_t pageIndex = 0;     // 0 to 2
-        bool pageFadingIn = true;  // true while fading in and standing
-    };
-    struct ScrollerState {
-        bool started = false;
-        float scrollSpeed = 0.0f;  // pixels per millisecond
-        uint32_t scrollStart = 0;  // elapsed at the start of the current pass
-        float wavePhase = 0.0f;    // wave phase of the text's first character
-    };
     BarsState bars;
     PagesState pages;
     ScrollerState scroller;
+
+    // Tests watch the layers' state machines through this one door (tests/support/TestIntro.h).
+    friend struct IntroTestAccess;
 };

@@ -1,6 +1,7 @@
 // The logo stretched across the top of the client area.
 #include <GL/gl.h>
 #include "intro/Intro.h"
+#include "intro/Layout.h"
 #include "shell/Texture.h"
 
 void CIntro::DrawLogo()

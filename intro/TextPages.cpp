@@ -3,6 +3,7 @@
 #include <cstring>
 #include "intro/BitmapFont.h"
 #include "intro/Intro.h"
+#include "intro/Layout.h"
 #include "intro/Texts.h"
 
 namespace {

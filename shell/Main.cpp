@@ -1,12 +1,11 @@
 // Process entry: ask for full screen, run the intro until Escape or close, report start-up failures.
 #include "intro/Intro.h"
+#include "intro/Layout.h"
 #include "platform/Entry.h"
 #include "platform/MessageBox.h"
 
 namespace {
 
-constexpr unsigned ClientWidth = 800;
-constexpr unsigned ClientHeight = 600;
 constexpr int FailureExitCode = -1;
 
 }  // namespace
@@ -19,7 +18,7 @@ int ProgramMain(platform::InstanceHandle instance)
 
     CIntro* intro = nullptr;
     try {
-        intro = new CIntro("Vexmoor - Quillarion", ClientWidth, ClientHeight, fullscreen, instance);
+        intro = new CIntro(IntroTitle, ClientWidth, ClientHeight, fullscreen, instance);
     } catch (EOpenGL error) {
         ShowMessageBox(error.GetText(), "ERROR", MessageBoxStyle::OkExclamation);
         return FailureExitCode;

@@ -75,7 +75,7 @@ TEST(BarsLayer, RampRunsFromTheStartOffsetInBothDirections)
     TestIntro t;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        const RgbImage image = LayerAlone(t, t.intro->bars, c.elapsed, false, [&] { t.intro->DrawBars(); });
+        const RgbImage image = LayerAlone(t, t.Bars(), c.elapsed, false, [&] { t.intro->DrawBars(); });
         std::vector<Colour> upper, lower;
         ExpectedLines(c.offset, upper, lower);
         int wrong = 0;
@@ -96,10 +96,10 @@ TEST(BarsLayer, PictureRepeatsEveryTwoSeconds)
 {
     TestIntro t;
     const auto draw = [&] { t.intro->DrawBars(); };
-    const RgbImage first = LayerAlone(t, t.intro->bars, 700, false, draw);
-    const RgbImage later = LayerAlone(t, t.intro->bars, 2700, false, draw);
-    const RgbImage muchLater = LayerAlone(t, t.intro->bars, 700 + 2000 * 1000, false, draw);
-    const RgbImage between = LayerAlone(t, t.intro->bars, 1700, false, draw);
+    const RgbImage first = LayerAlone(t, t.Bars(), 700, false, draw);
+    const RgbImage later = LayerAlone(t, t.Bars(), 2700, false, draw);
+    const RgbImage muchLater = LayerAlone(t, t.Bars(), 700 + 2000 * 1000, false, draw);
+    const RgbImage between = LayerAlone(t, t.Bars(), 1700, false, draw);
     EXPECT_EQ(first.rgb, later.rgb);
     EXPECT_EQ(first.rgb, muchLater.rgb);
     EXPECT_NE(first.rgb, between.rgb);
@@ -111,7 +111,7 @@ TEST(BarsLayer, EachLineHasExactlyWidthPointsAndReachesTheRightBorder)
     t.RenderAt(0);
     // At offset 400 the lower line runs 400..800, wraps to 0 and stops at 398.
     const std::vector<CapturedPrimitive> points =
-        LayerGeometry(t, t.intro->bars, 1000, [&] { t.intro->DrawBars(); });
+        LayerGeometry(t, t.Bars(), 1000, [&] { t.intro->DrawBars(); });
     std::multiset<int> upper, lower;
     for (const CapturedPrimitive& p : points) {
         ASSERT_TRUE(p.point);

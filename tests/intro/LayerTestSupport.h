@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <vector>
 #include "intro/Intro.h"
+#include "intro/Layout.h"
 #include "tests/support/TestIntro.h"
-
-constexpr int ClientWidth = 800;
-constexpr int ClientHeight = 600;
 
 // A black frame under the layers' 2D view: whole client, one unit per pixel, origin top-left.
 inline void Begin2D(CIntro& intro, bool blend)

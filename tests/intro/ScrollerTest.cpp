@@ -54,7 +54,7 @@ TEST(ScrollerLayer, FirstFrameDrawsTwoCharactersFromTheRightEdge)
 {
     TestIntro t;
     const std::vector<Character> drawn =
-        Characters(LayerGeometry(t, t.intro->scroller, 0, [&] { t.intro->DrawScroller(); }));
+        Characters(LayerGeometry(t, t.Scroller(), 0, [&] { t.intro->DrawScroller(); }));
     ASSERT_EQ(drawn.size(), 2u) << "the second one lies past the edge, and then the text stops";
     EXPECT_FLOAT_EQ(drawn[0].centreX, 800.0f);
     EXPECT_FLOAT_EQ(drawn[1].centreX, 832.0f);
@@ -81,10 +81,10 @@ TEST(ScrollerLayer, PassesRestartOnceTheWholeTextHasLeft)
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "elapsed " << s.elapsed << ": " << s.why);
         const std::vector<Character> drawn =
-            Characters(LayerGeometry(t, t.intro->scroller, s.elapsed, [&] { t.intro->DrawScroller(); }));
+            Characters(LayerGeometry(t, t.Scroller(), s.elapsed, [&] { t.intro->DrawScroller(); }));
         ASSERT_FALSE(drawn.empty());
         EXPECT_FLOAT_EQ(drawn[0].centreX, s.firstCentre);
-        EXPECT_EQ(t.intro->scroller.scrollStart, s.passStartAfter);
+        EXPECT_EQ(t.Scroller().scrollStart, s.passStartAfter);
     }
 }
 
@@ -92,8 +92,8 @@ TEST(ScrollerLayer, PixelsStayInTheWaveBand)
 {
     TestIntro t;
     const auto draw = [&] { t.intro->DrawScroller(); };
-    LayerAlone(t, t.intro->scroller, 0, true, draw);
-    const RgbImage second = LayerAlone(t, t.intro->scroller, 1000, true, draw);
+    LayerAlone(t, t.Scroller(), 0, true, draw);
+    const RgbImage second = LayerAlone(t, t.Scroller(), 1000, true, draw);
     int lit = 0;
     for (int y = 0; y < ClientHeight; ++y) {
         for (int x = 0; x < ClientWidth; ++x) {
@@ -107,7 +107,7 @@ TEST(ScrollerLayer, PixelsStayInTheWaveBand)
     }
     EXPECT_GT(lit, 100);
 
-    const RgbImage gone = LayerAlone(t, t.intro->scroller, 50644, true, draw);
+    const RgbImage gone = LayerAlone(t, t.Scroller(), 50644, true, draw);
     EXPECT_EQ(LitPixels(gone, 0, ClientHeight - 1), 0) << "the whole text lies left of the client";
 }
 
@@ -119,7 +119,7 @@ TEST(ScrollerLayer, CharactersRideTheTravellingWaveAsOneBand)
     int frames = 1;
     for (uint32_t elapsed = 20000; elapsed < 24000; elapsed += 100, ++frames) {
         SCOPED_TRACE(testing::Message() << "frame " << frames);
-        const std::vector<Character> drawn = Characters(LayerGeometry(t, t.intro->scroller, elapsed, draw));
+        const std::vector<Character> drawn = Characters(LayerGeometry(t, t.Scroller(), elapsed, draw));
         ASSERT_GT(drawn.size(), 20u);
         for (size_t k = 0; k < drawn.size(); ++k) {
             const Character& c = drawn[k];
@@ -165,8 +165,8 @@ TEST(ScrollerLayer, EmptyTextDrawsNothingButAdvancesThePhase)
 {
     TestIntro t;
     t.RenderAt(0);
-    const float phase = t.intro->scroller.wavePhase;
+    const float phase = t.Scroller().wavePhase;
     const std::vector<CapturedPrimitive> drawn = CaptureGeometry([&] { t.intro->DrawWaveText("", 400, 460); });
     EXPECT_TRUE(drawn.empty());
-    EXPECT_FLOAT_EQ(t.intro->scroller.wavePhase, phase + 0.05f);
+    EXPECT_FLOAT_EQ(t.Scroller().wavePhase, phase + 0.05f);
 }

@@ -55,7 +55,7 @@ TEST(TextPagesLayer, PagesFadeInStandFadeOutAndCycle)
         {17256, 0.5f, 0, 0, true, "fading in as before"},
     };
     TestIntro t;
-    CIntro::PagesState& state = t.intro->pages;
+    PagesState& state = t.Pages();
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "elapsed " << s.elapsed << ": " << s.why);
         const std::vector<CapturedPrimitive> quads =
@@ -76,9 +76,9 @@ TEST(TextPagesLayer, AlphaScalesTheLightTheTextAdds)
 {
     TestIntro t;
     const auto draw = [&] { t.intro->DrawTextPages(); };
-    const RgbImage first = LayerAlone(t, t.intro->pages, 0, true, draw);
-    const RgbImage half = LayerAlone(t, t.intro->pages, 750, true, draw);
-    const RgbImage full = LayerAlone(t, t.intro->pages, 2000, true, draw);
+    const RgbImage first = LayerAlone(t, t.Pages(), 0, true, draw);
+    const RgbImage half = LayerAlone(t, t.Pages(), 750, true, draw);
+    const RgbImage full = LayerAlone(t, t.Pages(), 2000, true, draw);
 
     EXPECT_EQ(LitPixels(first, 0, ClientHeight - 1), 0) << "alpha 0 on the first frame adds nothing";
     EXPECT_GT(LitPixels(full, 242, 363), 1000);
@@ -94,7 +94,7 @@ TEST(TextPagesLayer, LinesAreCentredByCharacterCountAndShadedWhiteToPurple)
     TestIntro t;
     t.RenderAt(0);
     const std::vector<CapturedPrimitive> quads =
-        LayerGeometry(t, t.intro->pages, 2000, [&] { t.intro->DrawTextPages(); });
+        LayerGeometry(t, t.Pages(), 2000, [&] { t.intro->DrawTextPages(); });
 
     // Page 1 on the 800-pixel client: lines of 15, 15, 23, (empty), 32 and 39 characters,
     // 22 pixels apart from y = 242, each character 16 x 11.

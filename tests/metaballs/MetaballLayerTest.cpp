@@ -10,9 +10,9 @@
 
 namespace {
 
-// The band the frame gives the layer: rows 220..549 from the top of the 800 x 600 client.
-constexpr int BandTop = 220;
-constexpr int BandBottom = 549;
+// The band the frame gives the layer: rows BandTop..549 from the top of the client.
+constexpr int BandBottom = ClientHeight - BandBottomMargin - 1;
+constexpr int BandHeight = ClientHeight - BandTop - BandBottomMargin;
 
 class MetaballLayerTest : public ::testing::Test {
 protected:
@@ -25,10 +25,10 @@ protected:
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glLoadIdentity();
-        glViewport(0, 50, 800, 330);
-        t.intro->SetPerspective(800.0f / 330.0f);
+        glViewport(0, BandBottomMargin, ClientWidth, BandHeight);
+        t.intro->SetPerspective(float(ClientWidth) / float(BandHeight));
         t.intro->DrawMetaballs();
-        return ReadBackBuffer(800, 600);
+        return ReadBackBuffer(ClientWidth, ClientHeight);
     }
 
     TestIntro t;
