@@ -23,7 +23,6 @@ public:
 
     int GetGlyphWidth() const { return glyphWidth; }
     int GetGlyphHeight() const { return glyphHeight; }
-    const char* GetAlphabet() const { return alphabet; }
 
 private:
     uint32_t glyphs[TableSize];

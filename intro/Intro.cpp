@@ -1,5 +1,6 @@
 #include "intro/Intro.h"
 #include "intro/Layout.h"
+#include "intro/Texts.h"
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cstdlib>
@@ -64,15 +65,6 @@ void CIntro::LoadMusic(bool play)
     if (play)
         music->Play();  // without a device or a song the intro runs silent
 }
-
-namespace {
-
-// The font strip's cells, left to right. The space occurs twice; its second cell is the one used.
-constexpr const char* FontAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !()+=-?/ ><,.";
-constexpr int FontGlyphWidth = 16;
-constexpr int FontGlyphHeight = 11;
-
-}  // namespace
 
 void CIntro::LoadFont()
 {

@@ -1,5 +1,12 @@
-// What the intro says: the scroll text and the three text pages.
+// What the intro says: the scroll text and the three text pages, and the font they are
+// drawn in.
 #pragma once
+
+// The font strip's cells, left to right. The space occurs twice; its second cell is the one
+// used. Every text uses only these characters.
+constexpr const char* FontAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !()+=-?/ ><,.";
+constexpr int FontGlyphWidth = 16;
+constexpr int FontGlyphHeight = 11;
 
 // One line for the scroller, ending with a space so that the restart leaves a gap.
 extern const char scrollText[];

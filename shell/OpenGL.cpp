@@ -23,8 +23,8 @@ COpenGL::COpenGL(const char* title, unsigned width, unsigned height, bool fullsc
         throw EOpenGL(WindowFailureText);
     }
     if (!SetupContext()) {
-        // Unlike the original design we give back the display mode and cursor before the
-        // message box, so the user reads it on the desktop they had.
+        // The display mode and the cursor are given back before the message box, so the user
+        // reads it on the desktop they had.
         ReleaseContext();
         ReleaseWindow();
         throw EOpenGL(ContextFailureText);

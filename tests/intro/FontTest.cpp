@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 #include "intro/BitmapFont.h"
+#include "intro/Texts.h"
 #include "shell/OpenGL.h"
 #include "tests/support/TestIntro.h"
 
 namespace {
 
-const char* const Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !()+=-?/ ><,.";
+const char* const Alphabet = FontAlphabet;
 constexpr int CellWidth = 16;
 constexpr int CellHeight = 11;
 constexpr int GlyphEdge = 32;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "intro/Texts.h"
 #include "tools/gifgen/GifEncoder.h"
 
-// The intro's font: one row of glyph cells in alphabet order.
-constexpr const char* FontAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !()+=-?/ ><,.";
-constexpr int FontCellWidth = 16;
-constexpr int FontCellHeight = 11;
+// The intro's font: one row of glyph cells in the order of FontAlphabet.
+constexpr int FontCellWidth = FontGlyphWidth;
+constexpr int FontCellHeight = FontGlyphHeight;
 constexpr int FontStripWidth = 799; // 50 cells, the last one a column short
 constexpr int FontStripHeight = 11;
 
