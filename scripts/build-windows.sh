@@ -17,7 +17,7 @@ if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cm
     tail -40 "$build/build.log"
     exit 1
 fi
-x86_64-w64-mingw32-strip -o out/windows/quillarion.exe "$build/intro/quillarion.exe"
+x86_64-w64-mingw32-strip -o out/windows/quillarion.exe "$build/shell/quillarion.exe"
 
 # Only Windows' own DLLs may be imported: the runtimes are linked in.
 allowed='^(KERNEL32|USER32|GDI32|OPENGL32|GLU32|WINMM|msvcrt)\.dll$'

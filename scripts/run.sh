@@ -18,4 +18,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 cmake --build "$build" -j"$(nproc)" --target quillarion > /dev/null
-exec "$build/intro/quillarion"
+exec "$build/shell/quillarion"
