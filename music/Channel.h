@@ -13,7 +13,7 @@ constexpr uint8_t RewindVoice = 0x20;
 
 // Channel volume ceiling for slides and sets (Cxx alone may go above it).
 constexpr int32_t MaxVolume = 64;
-// Channel panning runs 0..255 with the centre at 128.
+// Channel panning runs 0..255, full left to full right, with the centre at 128.
 constexpr int32_t MaxPanning = 255;
 constexpr int32_t PanningCentre = 128;
 // fadeoutVolume of a note that is not fading.

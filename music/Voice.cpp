@@ -47,13 +47,20 @@ void StartVoice(MixVoice* v, XmSample* sample)
     v->rampRemaining = 0;
 }
 
+// Panning 0 is full left, 255 full right: each side gets the voice's volume in proportion to
+// how far the panning lies towards it.
+void SetGains(MixVoice* v)
+{
+    v->gainLeft = (MaxPanning - v->pan) * v->volume / MaxPanning;
+    v->gainRight = v->pan * v->volume / MaxPanning;
+}
+
 void SetVolume(MixVoice* v, const XmChannel* c, const XmModule* m)
 {
     const double volume = static_cast<double>(c->volume + c->volumeDelta) * c->volEnvValue * c->fadeoutVolume *
                           m->globalVolume * 255.0 / VolumeProductRange;
     v->volume = static_cast<int32_t>(volume);
-    v->gainLeft = v->pan * v->volume / MaxPanning;
-    v->gainRight = (MaxPanning - v->pan) * v->volume / MaxPanning;
+    SetGains(v);
 }
 
 void SetPanning(MixVoice* v, const XmChannel* c)
@@ -62,8 +69,7 @@ void SetPanning(MixVoice* v, const XmChannel* c)
     const int32_t room = (PanningCentre - std::abs(c->panning - PanningCentre)) / 32;
     const int32_t pan = std::clamp(c->panning + room * (c->panEnvValue - EnvelopeCentre), 0, MaxPanning);
     v->pan = pan;
-    v->gainLeft = v->volume * pan / MaxPanning;
-    v->gainRight = (MaxPanning - pan) * v->volume / MaxPanning;
+    SetGains(v);
 }
 
 void SetPitch(MixVoice* v, const XmChannel* c, const XmModule* m)

@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and runs each for the given number of seconds, starting from the committed seed corpus.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: gif_fuzz xm_fuzz; default both, 60 s)
-# New inputs go to build-fuzz/corpus/TARGET; crashes to build-fuzz/crashes/TARGET.
+# New inputs go to build-fuzz/corpus/TARGET, crashes to build-fuzz/crashes/TARGET and the
+# whole libFuzzer output to build-fuzz/TARGET.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,9 +27,14 @@ for target in "${targets[@]}"; do
     crashes="$build/crashes/$target"
     mkdir -p "$corpus" "$crashes"
     binary=$(find "$build/fuzz" -type f -name "$target" -perm -u+x | head -1)
+    log="$build/$target.log"
     echo "== $target for ${seconds}s"
-    if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=4096 -close_fd_mask=1 \
-        -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "fuzz/corpus/$name" 2>&1 | tail -15; then
+    if "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=4096 -close_fd_mask=1 \
+        -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "fuzz/corpus/$name" > "$log" 2>&1; then
+        # The closing coverage line and the final statistics (runs, runs per second, new inputs).
+        grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' "$log"
+    else
+        tail -60 "$log"
         status=1
     fi
 done

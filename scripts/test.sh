@@ -62,7 +62,7 @@ if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
     stage "Fuzz targets, 30 s each"
     QUILLARION_FUZZ_BUILD_DIR="$build-fuzz" bash scripts/fuzz.sh 30 > "$build-fuzz.log" 2>&1 ||
         { tail -40 "$build-fuzz.log"; exit 1; }
-    grep -E '^==|stat::number_of_executed_units' "$build-fuzz.log"
+    grep -E '^==|DONE|stat::(number_of_executed_units|average_exec_per_sec)' "$build-fuzz.log"
 fi
 
 stage "Build and test"

@@ -2,7 +2,7 @@
 # quillarion-capture: one frame to a PNG file, a timed run to a folder (frames + song.wav),
 # the same command giving the same bytes, and clear failures for bad arguments.
 set -u
-capture=$1
+capture=$(readlink -f "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -19,7 +19,30 @@ frames=$(( ($(stat -c %s "$work/a/song.wav") - 44) / 4 ))
 "$capture" --fps 10 --seconds 1 --out "$work/b" 2>/dev/null || fail "second timed run"
 diff -r "$work/a" "$work/b" > /dev/null || fail "the same command gave different bytes"
 
-"$capture" --at 0,10 --out "$work/x.png" 2>/dev/null && fail "two frames into one PNG accepted"
-"$capture" --out "$work/c" 2>/dev/null && fail "no times accepted"
 "$capture" --help > /dev/null || fail "--help"
+
+# Bad input: each case ends with exit code 1 and a message that says what is wrong.
+# Columns: why | shell prefix (limits for the run) | arguments (in $work) | part of the message.
+# A file-size limit makes every write past 8 KiB fail; the signal it would raise is ignored.
+mkdir "$work/taken.mp4"
+touch "$work/file"
+ln -s /dev/full "$work/full.png"
+while IFS='|' read -r why prefix arguments expected; do
+    message=$(cd "$work" && sh -c "$prefix exec \"\$0\" $arguments" "$capture" 2>&1 > /dev/null)
+    status=$?
+    [ "$status" = 1 ] || fail "$why: exit code $status, expected 1 ($message)"
+    printf '%s' "$message" | grep -qF -- "$expected" || fail "$why: the message lacks '$expected': $message"
+done <<'CASES'
+a negative length||--seconds -1 --out d|above 0 and at most 86400, not -1
+a length that is not a number||--seconds nan --out d|not nan
+longer than the song track's WAV file holds||--fps 1 --seconds 30000 --out d|holds at most 24347 s
+two frames into one PNG||--at 0,10 --out x.png|give exactly one time
+no times||--out d|give --at TIMES
+an unknown option||--bogus --out d|--bogus
+a folder inside a file||--at 0 --out file/x.png|cannot create file
+a frame on a full device||--at 0 --out full.png|No space left on device
+a frame cut off part-way|trap '' XFSZ; ulimit -f 16;|--at 0 --out cut.png|cannot write cut.png: File too large
+the song track cut off part-way|trap '' XFSZ; ulimit -f 16;|--fps 1 --seconds 1 --out cut|song.wav
+a video that ffmpeg cannot write (or no ffmpeg)||--fps 10 --seconds 1 --out taken.mp4|ffmpeg
+CASES
 echo PASS

@@ -244,7 +244,9 @@ TEST(MixerSpeedSong, DenseSongRendersAsThePlainLoopDid) {
     StopOfflineRender();
     FreeModule(module);
     EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 1000);  // the song is heard
-    EXPECT_EQ(Fnv1a(FnvStart, pcm.data(), pcm.size() * sizeof(int16_t)), 0xc931d421e61f6b0cull);
+    // Since panning 0 is heard on the left, this is the earlier golden render (0xc931d421e61f6b0c)
+    // with its two sides exchanged, sample for sample.
+    EXPECT_EQ(Fnv1a(FnvStart, pcm.data(), pcm.size() * sizeof(int16_t)), 0xa9a865cfd1e040d4ull);
 }
 
 }  // namespace

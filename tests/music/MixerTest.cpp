@@ -138,6 +138,34 @@ TEST_F(MixerTest, MixerSilentVoiceIsSkippedAndUntouched) {
     for (float f : out) EXPECT_EQ(f, 0.0f);
 }
 
+TEST_F(MixerTest, MixerSettledVoiceWithOneSideSilentIsStillMixed) {
+    // Hard-panned voices: one gain 0, the other not. Nine frames take the four-frame path
+    // twice and the odd last frame once; the silent side gets exactly nothing.
+    const struct {
+        int32_t left, right;
+        const char* why;
+    } cases[] = {
+        {255, 0, "full left"},
+        {0, 255, "full right"},
+        {0, 37, "quiet, right only"},
+        {90, 0, "quiet, left only"},
+    };
+    TestSample ts(std::vector<int16_t>(64, 10000), LoopForward, 0, 64);
+    for (const auto& c : cases) {
+        MixVoice& v = Play(ts, 0);
+        v.gainLeft = v.rampGoalLeft = c.left;
+        v.gainRight = v.rampGoalRight = c.right;
+        v.appliedLeft = c.left * 256;
+        v.appliedRight = c.right * 256;
+        const std::vector<float> out = Mix(9);
+        for (int k = 0; k < 9; ++k) {
+            EXPECT_FLOAT_EQ(out[2 * k], 10000.0f * float(c.left) / 255.0f) << c.why << ", frame " << k;
+            EXPECT_FLOAT_EQ(out[2 * k + 1], 10000.0f * float(c.right) / 255.0f) << c.why << ", frame " << k;
+        }
+        EXPECT_EQ(v.samplePos, 9) << c.why;
+    }
+}
+
 TEST_F(MixerTest, MixerGainRampsOverRampSamplesFrames) {
     TestSample ts(std::vector<int16_t>(40, 10000), LoopForward, 0, 20);  // segments end inside the ramp
     MixVoice& v = Play(ts, 0, 0, 1, 0, 0);

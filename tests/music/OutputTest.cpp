@@ -50,6 +50,17 @@ void BlockTick(XmModule* m) {
     }
 }
 
+// Counts the blocks mixed when the ring is handed to the device: the prefill alone, before
+// the playback thread runs and could make up for a block it lacks.
+class PrefillCountingWaveOut : public FakeWaveOut {
+public:
+    void Write(const int16_t* ring, uint32_t bytes) override {
+        FakeWaveOut::Write(ring, bytes);
+        blocksAtWrite = calls.load();
+    }
+    int blocksAtWrite = -1;
+};
+
 template <typename Condition>
 bool WaitFor(Condition condition) {
     for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
@@ -85,7 +96,7 @@ protected:
         EXPECT_EQ(calls.load(std::memory_order_acquire), expectedCalls);
     }
 
-    FakeWaveOut device;
+    PrefillCountingWaveOut device;
     XmModule module{};
 };
 
@@ -97,6 +108,7 @@ TEST_F(OutputTest, OutputStartSizesTheRingAndPrefillsIt) {
     EXPECT_EQ(ringSamples, 88400);
     EXPECT_EQ(device.writtenBytes, 353600u);
     EXPECT_EQ(device.writtenRing, pcmRing);
+    EXPECT_EQ(device.blocksAtWrite, 100) << "the whole ring is mixed before the device plays it";
     EXPECT_EQ(rampSamples, 128);
     EXPECT_EQ(rampReciprocal, 1.0f / 128);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(mixBuffer) % 16, 0u);

@@ -1,8 +1,13 @@
 // xmrender run as a program: one pass of a song, lengths, rates, formats and errors.
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <gtest/gtest.h>
 #include "SongFixture.h"
 
@@ -85,18 +90,59 @@ TEST(SequencerRenderTool, SecondsRateAndFlac)
     EXPECT_TRUE(rendered.sounds);
 }
 
-TEST(SequencerRenderTool, FailuresExitNonZero)
+// Runs xmrender after a shell prefix (limits for the run) and returns its exit code and what
+// it printed on standard error.
+std::pair<int, std::string> RenderFailing(const std::string& prefix, const std::string& arguments)
 {
-    const std::string notXm = testing::TempDir() + "not.xm";
-    std::ofstream(notXm) << "Extended Modular, but not quite";
+    const std::string messagePath = testing::TempDir() + "xmrender-message.txt";
+    const int status =
+        std::system((prefix + std::string(XMRENDER_PATH) + " " + arguments + " 2>" + messagePath).c_str());
+    std::ifstream in(messagePath);
+    const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, message};
+}
+
+TEST(SequencerRenderTool, BadInputGetsAMessageAndExitCodeOne)
+{
+    const std::string dir = testing::TempDir();
     const std::string song = WriteSong(TestSong(), "ok.xm");
-    const std::string out = testing::TempDir() + "x.wav";
-    EXPECT_NE(Render(notXm + " -o " + out), 0) << "not an XM file";
-    EXPECT_NE(Render(testing::TempDir() + "missing.xm -o " + out), 0) << "no such file";
-    EXPECT_NE(Render(song + " -o /nonexistent-folder/x.wav"), 0) << "output cannot be written";
-    EXPECT_NE(Render(song + " -o " + testing::TempDir() + "x.mp3"), 0) << "unknown output format";
-    EXPECT_NE(Render(song + " -o " + out + " --seconds 2 --pass"), 0) << "exclusive options";
-    EXPECT_NE(Render(song + " -o " + out + " --rate 100"), 0) << "rate out of range";
+    const std::string notXm = dir + "not.xm";
+    std::ofstream(notXm) << "Extended Modular, but not quite";
+    const std::string huge = dir + "huge.xm";
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, (std::uintmax_t(256) << 20) + 1);  // sparse: nothing is written
+    const std::string folderNamedWav = dir + "folder.wav";
+    std::filesystem::create_directories(folderNamedWav);
+    const std::string out = dir + "bad-input.wav";
+    // A file-size limit makes every write past 8 KiB fail; the signal it would raise is ignored.
+    const std::string fileSizeLimit = "trap '' XFSZ; ulimit -f 16; ";
+
+    const struct {
+        std::string prefix, arguments, message;
+        const char* why;
+    } cases[] = {
+        {"", notXm + " -o " + out, "is not a playable XM file", "not an XM file"},
+        {"", dir + "missing.xm -o " + out, "cannot read " + dir + "missing.xm: No such file", "no such file"},
+        {"", dir + " -o " + out, "is a folder", "a folder for a song"},
+        {"", "/proc/self/mem -o " + out, "cannot read /proc/self/mem: Input/output error", "a file that cannot be read"},
+        {"", huge + " -o " + out, "too large to be a song", "a file larger than any song, refused before it is read"},
+        {"", song + " -o /nonexistent-folder/x.wav", "there is no folder /nonexistent-folder", "output in a missing folder"},
+        {"", song + " -o " + folderNamedWav, "cannot write " + folderNamedWav, "an output that cannot be written"},
+        {fileSizeLimit, song + " -o " + out + " --seconds 5", "File too large", "a write error part-way"},
+        {"", song + " -o " + dir + "x.mp3", "must end in .wav or .flac", "unknown output format"},
+        {"", song + " -o " + out + " --seconds 30000", "a WAV file holds at most 24347 s", "too long for a WAV file"},
+        {"", song + " -o " + out + " --seconds -1", "above 0 and at most 86400, not -1", "a negative length"},
+        {"", song + " -o " + out + " --seconds nan", "not nan", "a length that is not a number"},
+        {"", song + " -o " + out + " --seconds 2 --pass", "excludes", "exclusive options"},
+        {"", song + " -o " + out + " --rate 100", "--rate", "rate out of range"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(out);
+        const auto [exitCode, message] = RenderFailing(c.prefix, c.arguments);
+        EXPECT_EQ(exitCode, 1) << c.why;
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.why << ": " << message;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.why << ": no output, not even a cut-off one";
+    }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // frames as PNG files (with the song as WAV), or as one video with the sound muxed in by ffmpeg.
 // Same arguments, same bytes: the clock is the frame number, never the wall clock.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 #include "intro/Intro.h"
 #include "shell/FrameReadback.h"
 #include "tools/capture/SongTrack.h"
+#include "tools/common/ToolLimits.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -21,6 +25,7 @@ namespace {
 
 constexpr unsigned FrameWidth = 800;
 constexpr unsigned FrameHeight = 600;
+constexpr double MaxSeconds = 86400.0;
 
 bool IsVideoPath(const fs::path& path)
 {
@@ -60,13 +65,26 @@ public:
             std::snprintf(name, sizeof name, "frame-%06zu.png", index);
             path /= name;
         }
-        if (stbi_write_png(path.c_str(), FrameWidth, FrameHeight, 3, rgb.data(), FrameWidth * 3))
+        // stb's own file writer ignores write errors, so the PNG goes through a file of ours.
+        FILE* file = std::fopen(path.c_str(), "wb");
+        bool written = file != nullptr;
+        if (file) {
+            written = stbi_write_png_to_func(WriteToFile, file, FrameWidth, FrameHeight, 3, rgb.data(), FrameWidth * 3);
+            written = !std::ferror(file) && written;
+            written = std::fclose(file) == 0 && written;
+        }
+        if (written)
             return true;
-        std::fprintf(stderr, "quillarion-capture: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "quillarion-capture: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
 
 private:
+    static void WriteToFile(void* file, void* data, int size)
+    {
+        std::fwrite(data, 1, static_cast<size_t>(size), static_cast<FILE*>(file));
+    }
+
     fs::path out;
     bool singleFile;
 };
@@ -122,11 +140,13 @@ int main(int argc, char** argv)
     auto* at = app.add_option("--at", times, "elapsed milliseconds of single frames, rendered in this order (e.g. 0,1000,3000)")
                    ->delimiter(',');
     auto* fpsOption = app.add_option("--fps", fps, "frames per second (default 60)")->check(CLI::Range(1u, 1000u));
-    auto* secondsOption = app.add_option("--seconds", seconds, "duration to capture")->check(CLI::Range(0.001, 86400.0));
+    auto* secondsOption = app.add_option("--seconds", seconds, "duration to capture")->check(SecondsUpTo(MaxSeconds));
     app.add_option("--out", out, "output folder, FILE.png for a single frame, or FILE.mp4 (.mkv, .mov, .webm) for a video")
         ->required();
     at->excludes(fpsOption)->excludes(secondsOption);
-    CLI11_PARSE(app, argc, argv);
+    if (int exitCode = 0; !ParseCommandLine(app, argc, argv, exitCode))
+        return exitCode;
+    std::signal(SIGPIPE, SIG_IGN);  // an ffmpeg that quits shows as a write error, not a silent end
 
     const fs::path outPath(out);
     const bool singleFile = outPath.extension() == ".png";
@@ -138,6 +158,9 @@ int main(int argc, char** argv)
         return Fail("--out " + out + " names one PNG file: give exactly one time with --at");
     if (video && !timed)
         return Fail("a video needs --seconds (and --fps)");
+    if (timed && seconds * SongTrackRate > double(MaxWavFrames))
+        return Fail("--seconds is too long: the song track is a WAV file, which holds at most " +
+                    std::to_string(MaxWavFrames / SongTrackRate) + " s (4 GiB)");
     if (video && !HaveFfmpeg())
         return Fail("ffmpeg is not installed; give a folder to get PNG frames and song.wav instead");
 
@@ -199,7 +222,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "\rquillarion-capture: %zu/%zu frames", i + 1, times.size());
     }
     std::fprintf(stderr, "\n");
-    if (!sink->Finish() && status == 0)
+    if (!sink->Finish())
         status = Fail("ffmpeg failed to write " + out);
     if (video)
         fs::remove(soundTrack, error);

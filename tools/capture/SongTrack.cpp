@@ -34,9 +34,12 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& pcm, std::str
         return false;
     }
     const sf_count_t frames = static_cast<sf_count_t>(pcm.size() / 2);
-    const bool written = sf_writef_short(file, pcm.data(), frames) == frames;
+    bool written = sf_writef_short(file, pcm.data(), frames) == frames;
     if (!written)
         error = sf_strerror(file);
-    sf_close(file);
+    if (sf_close(file) != 0 && written) {
+        written = false;
+        error = "the file could not be completed";
+    }
     return written;
 }

@@ -8,10 +8,12 @@
 #include <sndfile.h>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 #include <CLI/CLI.hpp>
@@ -20,6 +22,9 @@
 #include "music/PassTracker.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
+#include "tools/common/ToolLimits.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,14 +37,34 @@ constexpr int32_t ChunkFrames = 4096;
 constexpr double PassLimitSeconds = 3600.0;
 // Renders longer than this report their progress.
 constexpr double ProgressEverySeconds = 60.0;
+// The longest --seconds: a day of sound (a FLAC file holds it; a WAV file far less).
+constexpr double MaxSeconds = 86400.0;
+// Real songs stay far below this (a few MiB, the very largest some tens); the player keeps
+// the song and its samples in memory, so anything larger is refused before it is read.
+constexpr size_t MaxSongBytes = size_t(256) << 20;
+constexpr size_t ReadChunkBytes = size_t(1) << 16;
 
-bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes)
+// Reads the whole song file; the reason when it cannot, empty when it could.
+std::string ReadSong(const std::string& path, std::vector<unsigned char>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return path + " is a folder, not an XM file";
+    if (fs::is_regular_file(path, error) && fs::file_size(path, error) > MaxSongBytes)
+        return path + " is too large to be a song (more than 256 MiB)";
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        return "cannot read " + path + ": " + std::strerror(errno);
+    std::vector<unsigned char> chunk(ReadChunkBytes);
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
+        if (bytes.size() + n > MaxSongBytes)  // not a regular file, so its size was not known
+            return path + " is too large to be a song (more than 256 MiB)";
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    if (std::ferror(file.get()))
+        return "cannot read " + path + ": " + std::strerror(errno);
+    return "";
 }
 
 bool EndsWith(const std::string& text, const std::string& tail)
@@ -68,12 +93,13 @@ int main(int argc, char** argv)
     int32_t rate = DefaultRate;
     app.add_option("song", songPath, "XM file to render (default: the built-in song)");
     app.add_option("-o,--output", outputPath, "output file, .wav or .flac")->required();
-    auto* secondsOption = app.add_option("--seconds", seconds, "length to render in seconds")
-                              ->check(CLI::PositiveNumber);
+    auto* secondsOption =
+        app.add_option("--seconds", seconds, "length to render in seconds")->check(SecondsUpTo(MaxSeconds));
     auto* passOption = app.add_flag("--pass", pass, "render the song once, up to where it repeats (default)");
     secondsOption->excludes(passOption);
     app.add_option("--rate", rate, "output frames per second")->check(CLI::Range(MinRate, MaxRate));
-    CLI11_PARSE(app, argc, argv);
+    if (int exitCode = 0; !ParseCommandLine(app, argc, argv, exitCode))
+        return exitCode;
 
     int format = 0;
     if (EndsWith(outputPath, ".wav"))
@@ -88,16 +114,27 @@ int main(int argc, char** argv)
     size_t songSize = SongModule.size;
     std::string songName = "the built-in song";
     if (!songPath.empty()) {
-        if (!ReadFile(songPath, fileBytes))
-            return Fail("cannot read " + songPath);
+        const std::string readError = ReadSong(songPath, fileBytes);
+        if (!readError.empty())
+            return Fail(readError);
         songData = fileBytes.data();
         songSize = fileBytes.size();
         songName = songPath;
     } else if (songSize == 0) {
         return Fail("this build has no built-in song; give an XM file to render");
     }
-    if (songSize == 0 || songSize > static_cast<size_t>(INT32_MAX))
+    if (songSize == 0)
         return Fail(songName + " is not a playable XM file");
+
+    const bool untilRepeat = seconds <= 0.0;
+    const int64_t limit = static_cast<int64_t>((untilRepeat ? PassLimitSeconds : seconds) * rate);
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && limit > MaxWavFrames)
+        return Fail("a WAV file holds at most " + std::to_string(MaxWavFrames / rate) + " s at " +
+                    std::to_string(rate) + " Hz (4 GiB); write a .flac file for longer renders");
+    const fs::path folder = fs::path(outputPath).parent_path();
+    std::error_code folderError;
+    if (!folder.empty() && !fs::is_directory(folder, folderError))
+        return Fail("cannot write " + outputPath + ": there is no folder " + folder.string());
 
     XmModule* module = LoadModuleFromMemory(songData, static_cast<int32_t>(songSize));
     if (module == nullptr)
@@ -122,8 +159,6 @@ int main(int argc, char** argv)
         return Fail("cannot write " + outputPath + ": " + reason);
     }
 
-    const bool untilRepeat = seconds <= 0.0;
-    const int64_t limit = static_cast<int64_t>((untilRepeat ? PassLimitSeconds : seconds) * rate);
     const bool reportProgress = limit > static_cast<int64_t>(ProgressEverySeconds * rate);
     const int64_t progressStep = static_cast<int64_t>(ProgressEverySeconds * rate);
     std::vector<int16_t> pcm(static_cast<size_t>(ChunkFrames) * 2);
@@ -149,8 +184,13 @@ int main(int argc, char** argv)
     const bool closed = sf_close(out) == 0;
     StopOfflineRender();
     FreeModule(module);
-    if (writeFailed || !closed)
+    if (writeFailed || !closed) {
+        // Leave no cut-off file that looks like a whole render.
+        std::error_code removeError;
+        if (fs::is_regular_file(outputPath, removeError))
+            fs::remove(outputPath, removeError);
         return Fail("cannot write " + outputPath + (writeError.empty() ? "" : ": " + writeError));
+    }
 
     if (untilRepeat && PassEndFrame() < 0)
         std::fprintf(stderr, "xmrender: %s did not repeat within %.0f s; stopped there\n", songName.c_str(),
