@@ -135,7 +135,7 @@ XmwInstrument MakeLead() {
     return ins;
 }
 
-// A thin 12.5% pulse for the arpeggio chords; each stab decays to a sustain and sweeps
+// A 25% pulse for the arpeggio chords; each stab decays to a sustain and sweeps
 // from left to right before it settles in the middle.
 XmwInstrument MakeArp() {
     XmwInstrument ins = OneSample("arp", Cycle(PulseCycle(32, 14, 0.25), 52, 104));
