@@ -11,10 +11,11 @@ packages=(
   libstb-dev libsndfile1-dev libcli11-dev
   xvfb xauth xdotool x11-utils xfonts-base libx11-dev
   python3
+  ffmpeg
 )
-# Optional extras for the benchmarks and video capture: only with QUILLARION_EXTRAS=1.
+# Optional extras for the benchmarks and the sound comparison: only with QUILLARION_EXTRAS=1.
 if [ "${QUILLARION_EXTRAS:-0}" = 1 ]; then
-  packages+=(libxmp-dev libgif-dev ffmpeg)
+  packages+=(libxmp-dev libgif-dev)
 fi
 
 missing=()
