@@ -20,7 +20,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     started=$SECONDS
     "$build/tools/capture/quillarion-capture" --fps 60 --seconds "$seconds" --out "$out"
     duration=$(ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 "$out")
-    echo "Wrote $out: $duration s of video with sound, 800 x 600 at 60 fps (took $((SECONDS - started)) s)."
+    printf "Wrote %s: %.1f s of video with sound, 800 x 600 at 60 fps (took %d s).\n" "$out" "$duration" $((SECONDS - started))
     exit 0
 fi
 
