@@ -21,9 +21,13 @@ namespace {
 constexpr double MaxPassSeconds = 600.0;
 constexpr double OnsetToleranceSeconds = 0.020;
 // Limits for "alike".
-constexpr double MinMatchedOnsets = 0.90;  // of the larger onset count
-constexpr double MaxMedianOnsetOffsetMs = 5.0;
-constexpr double MaxBalanceDifferenceDb = 1.5;
+constexpr double MaxLagSeconds = 0.1;  // searched for the best agreement of onset strength
+constexpr double MinStrengthCorrelation = 0.9;
+constexpr double MaxOnsetLagMs = 6.0;   // one hop
+// Picked onsets include weak ones between rows (ticks of arpeggios and envelopes) that one
+// player shows and the other just misses; the strength above is the stricter measure.
+constexpr double MinMatchedOnsets = 0.85;  // of the larger onset count
+constexpr double MaxBalanceDifferenceDb = 1.0;
 constexpr double MaxMedianCents = 10.0;
 constexpr double MinChromaSimilarity = 0.90;
 
@@ -62,13 +66,19 @@ int main(int argc, char** argv) {
     std::printf("%s: %s %.2f s, the same length from libxmp (linear interpolation, full separation)\n",
                 path.c_str(), ours.complete ? "one pass," : "no repeat within", double(frames) / CompareRate);
 
-    const OnsetComparison onsets = CompareOnsets(OnsetTimes(ours.pcm, CompareRate), OnsetTimes(theirs, CompareRate),
-                                                 OnsetToleranceSeconds);
+    const std::vector<double> oursStrength = OnsetStrength(ours.pcm), theirsStrength = OnsetStrength(theirs);
+    const double hopMs = 1000.0 * OnsetHopSeconds(CompareRate);
+    const StrengthCorrelation strength =
+        CorrelateOnsetStrength(oursStrength, theirsStrength, int(MaxLagSeconds * 1000.0 / hopMs));
+    const OnsetComparison onsets = CompareOnsets(OnsetTimes(oursStrength, CompareRate),
+                                                 OnsetTimes(theirsStrength, CompareRate), OnsetToleranceSeconds);
     const double matchedShare = double(onsets.matched) / double(std::max<size_t>(1, std::max(onsets.ours, onsets.theirs)));
-    const bool onsetsOk = matchedShare >= MinMatchedOnsets && std::fabs(onsets.medianOffsetMs) <= MaxMedianOnsetOffsetMs;
-    std::printf("\nonsets: ours %zu, libxmp %zu; %zu within %.0f ms (%.1f %%), median offset %+.1f ms, worst %.1f ms  %s\n",
-                onsets.ours, onsets.theirs, onsets.matched, OnsetToleranceSeconds * 1000.0, 100.0 * matchedShare,
-                onsets.medianOffsetMs, onsets.worstOffsetMs, Verdict(onsetsOk));
+    const bool onsetsOk = strength.correlation >= MinStrengthCorrelation &&
+        std::fabs(strength.lagHops * hopMs) <= MaxOnsetLagMs && matchedShare >= MinMatchedOnsets;
+    std::printf("\nonsets: strength alike at lag %+.1f ms (correlation %.3f); picked onsets ours %zu, libxmp %zu, "
+                "%zu within %.0f ms (%.1f %%), median offset %+.1f ms  %s\n",
+                strength.lagHops * hopMs, strength.correlation, onsets.ours, onsets.theirs, onsets.matched,
+                OnsetToleranceSeconds * 1000.0, 100.0 * matchedShare, onsets.medianOffsetMs, Verdict(onsetsOk));
 
     const std::vector<BalanceSegment> balance = CompareBalance(ours.pcm, theirs, CompareRate, segmentSeconds);
     std::printf("\nbalance, left minus right (dB), and level (dBFS RMS), per %.2f s:\n", segmentSeconds);

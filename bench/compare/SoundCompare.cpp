@@ -12,9 +12,9 @@ namespace {
 constexpr double FullScale = 32768.0;
 constexpr size_t OnsetFft = 1024;
 constexpr size_t OnsetHop = 256;
-constexpr int PeakRadius = 3;        // hops on each side an onset must top
+constexpr int PeakRadius = 6;        // hops on each side an onset must top
 constexpr int AverageRadius = 12;    // hops on each side of the local average
-constexpr double OnsetDelta = 0.15;  // of the flux's overall mean, above the local average
+constexpr double OnsetDelta = 0.3;  // of the flux's overall mean, above the local average
 constexpr size_t PitchFft = 4096;
 constexpr double LowestHz = 80.0, HighestPeakHz = 2500.0, HighestChromaHz = 5000.0;
 constexpr double SilentRmsDb = -50.0;
@@ -73,18 +73,31 @@ double Cosine(const std::array<double, 12>& x, const std::array<double, 12>& y) 
 
 }  // namespace
 
-std::vector<double> OnsetTimes(const std::vector<int16_t>& pcm, int rate) {
+std::vector<double> OnsetStrength(const std::vector<int16_t>& pcm) {
     const std::vector<float> mono = Mono(pcm);
     std::vector<double> flux;
     std::vector<double> previous;
     for (size_t first = 0; first + OnsetFft <= mono.size(); first += OnsetHop) {
-        std::vector<double> magnitude = MagnitudeSpectrum(mono, first, OnsetFft);
-        for (double& m : magnitude) m = std::log1p(100.0 * m);
+        // Energy per octave band, so that a note changing pitch within its band (arpeggio,
+        // vibrato, slides) is not taken for a new note.
+        const std::vector<double> magnitude = MagnitudeSpectrum(mono, first, OnsetFft);
+        std::vector<double> bands;
+        for (size_t low = 1; low < magnitude.size(); low *= 2) {
+            double energy = 0.0;
+            for (size_t k = low; k < std::min(2 * low, magnitude.size()); ++k) energy += magnitude[k] * magnitude[k];
+            bands.push_back(std::log1p(1000.0 * energy));
+        }
         double rise = 0.0;
-        for (size_t k = 0; k < previous.size(); ++k) rise += std::max(0.0, magnitude[k] - previous[k]);
+        for (size_t k = 0; k < previous.size(); ++k) rise += std::max(0.0, bands[k] - previous[k]);
         flux.push_back(rise);
-        previous = std::move(magnitude);
+        previous = std::move(bands);
     }
+    return flux;
+}
+
+double OnsetHopSeconds(int rate) { return double(OnsetHop) / rate; }
+
+std::vector<double> OnsetTimes(const std::vector<double>& flux, int rate) {
     const double overall = flux.empty() ? 0.0 : std::accumulate(flux.begin(), flux.end(), 0.0) / double(flux.size());
     std::vector<double> onsets;
     const int count = int(flux.size());
@@ -105,6 +118,36 @@ std::vector<double> OnsetTimes(const std::vector<int16_t>& pcm, int rate) {
     return onsets;
 }
 
+StrengthCorrelation CorrelateOnsetStrength(const std::vector<double>& ours, const std::vector<double>& theirs,
+                                            int maxLagHops) {
+    const long count = long(std::min(ours.size(), theirs.size()));
+    StrengthCorrelation best;
+    best.correlation = -2.0;
+    for (int lag = -maxLagHops; lag <= maxLagHops; ++lag) {
+        // Pearson correlation of ours[t] with theirs[t + lag] where both exist.
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        long n = 0;
+        for (long t = std::max(0L, -long(lag)); t < count && t + lag < count; ++t) {
+            const double a = ours[size_t(t)], b = theirs[size_t(t + lag)];
+            sa += a;
+            sb += b;
+            saa += a * a;
+            sbb += b * b;
+            sab += a * b;
+            ++n;
+        }
+        if (n < 2) continue;
+        const double cov = sab - sa * sb / double(n);
+        const double va = saa - sa * sa / double(n), vb = sbb - sb * sb / double(n);
+        const double r = va > 0.0 && vb > 0.0 ? cov / std::sqrt(va * vb) : 0.0;
+        if (r > best.correlation) {
+            best.correlation = r;
+            best.lagHops = lag;
+        }
+    }
+    return best;
+}
+
 OnsetComparison CompareOnsets(const std::vector<double>& ours, const std::vector<double>& theirs, double toleranceSeconds) {
     OnsetComparison result;
     result.ours = ours.size();
@@ -120,7 +163,6 @@ OnsetComparison CompareOnsets(const std::vector<double>& ours, const std::vector
     }
     result.matched = offsets.size();
     result.medianOffsetMs = Median(offsets);
-    for (double o : offsets) result.worstOffsetMs = std::max(result.worstOffsetMs, std::fabs(o));
     return result;
 }
 

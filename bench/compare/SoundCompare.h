@@ -6,15 +6,27 @@
 #include <cstdint>
 #include <vector>
 
-// Note starts, in seconds: peaks of the spectral flux (the rise of the log spectrum from
-// one hop to the next) above its local average.
-std::vector<double> OnsetTimes(const std::vector<int16_t>& pcm, int rate);
+// How strongly notes start, hop by hop: the flux, the rise of the log energy in each
+// octave band from one hop to the next.
+std::vector<double> OnsetStrength(const std::vector<int16_t>& pcm);
+double OnsetHopSeconds(int rate);
+
+// Note starts, in seconds: peaks of the flux above its local average.
+std::vector<double> OnsetTimes(const std::vector<double>& flux, int rate);
+
+struct StrengthCorrelation {
+    int lagHops = 0;           // theirs later than ours by this many hops
+    double correlation = 0.0;  // Pearson, at that lag
+};
+
+// The lag within maxLagHops at which the two onset strengths agree best.
+StrengthCorrelation CorrelateOnsetStrength(const std::vector<double>& ours, const std::vector<double>& theirs,
+                                           int maxLagHops);
 
 struct OnsetComparison {
     size_t ours = 0, theirs = 0;
     size_t matched = 0;           // pairs no further apart than the tolerance
     double medianOffsetMs = 0.0;  // theirs minus ours, over the pairs
-    double worstOffsetMs = 0.0;   // largest magnitude over the pairs
 };
 
 OnsetComparison CompareOnsets(const std::vector<double>& ours, const std::vector<double>& theirs, double toleranceSeconds);
