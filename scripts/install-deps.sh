@@ -12,10 +12,11 @@ packages=(
   xvfb xauth xdotool x11-utils x11-apps xfonts-base libx11-dev
   python3
   g++-mingw-w64-x86-64 wine wine64
+  ffmpeg
 )
-# Optional extras for the benchmarks and video capture: only with QUILLARION_EXTRAS=1.
+# Optional extras for the benchmarks and the sound comparison: only with QUILLARION_EXTRAS=1.
 if [ "${QUILLARION_EXTRAS:-0}" = 1 ]; then
-  packages+=(libxmp-dev libgif-dev ffmpeg)
+  packages+=(libxmp-dev libgif-dev)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the intro and runs it. Complete on a fresh Debian 12 machine. Without a display it
-# records the first 10 seconds offscreen instead (PNG frames and the song as WAV).
+# records the intro offscreen instead, as one video with sound: out/quillarion.mp4 (800 x 600,
+# 60 fps, H.264 + AAC), the first 60 seconds; QUILLARION_SECONDS=N records N seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,11 +11,17 @@ build=${QUILLARION_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARION_TESTS=OFF -DQUILLARION_BENCH=OFF > /dev/null
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    out=out/capture
-    echo "No display found: writing a 10-second capture of the intro to $out/ instead."
+    seconds=${QUILLARION_SECONDS:-60}
+    out=out/quillarion.mp4
+    echo "No display found: recording the first $seconds seconds of the intro to $out instead"
+    echo "(QUILLARION_SECONDS=N bash scripts/run.sh records N seconds)."
     cmake --build "$build" -j"$(nproc)" --target quillarion-capture > /dev/null
-    rm -rf "$out"
-    exec "$build/tools/capture/quillarion-capture" --fps 60 --seconds 10 --out "$out"
+    mkdir -p out
+    started=$SECONDS
+    "$build/tools/capture/quillarion-capture" --fps 60 --seconds "$seconds" --out "$out"
+    duration=$(ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 "$out")
+    printf "Wrote %s: %.1f s of video with sound, 800 x 600 at 60 fps (took %d s).\n" "$out" "$duration" $((SECONDS - started))
+    exit 0
 fi
 
 cmake --build "$build" -j"$(nproc)" --target quillarion > /dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # quillarion-capture: one frame to a PNG file, a timed run to a folder (frames + song.wav),
-# the same command giving the same bytes, and clear failures for bad arguments.
+# the same command giving the same bytes, a video with the frames of --at and sound, and
+# clear failures for bad arguments or a failing encoder.
 set -u
 capture=$(readlink -f "$1")
 work=$(mktemp -d)
@@ -18,6 +19,38 @@ frames=$(( ($(stat -c %s "$work/a/song.wav") - 44) / 4 ))
 
 "$capture" --fps 10 --seconds 1 --out "$work/b" 2>/dev/null || fail "second timed run"
 diff -r "$work/a" "$work/b" > /dev/null || fail "the same command gave different bytes"
+
+# A video gets exactly the frames that --at renders at the same times: a stand-in ffmpeg
+# keeps what it is given, and the real one turns the PNG frames into the same raw bytes.
+mkdir -p "$work/stand-in"
+cat > "$work/stand-in/ffmpeg" <<'STANDIN'
+#!/bin/sh
+[ "$1" = -version ] && exit 0
+printf '%s\n' "$@" > "$(dirname "$0")/args"
+cat > "$(dirname "$0")/frames.rgb"
+STANDIN
+chmod +x "$work/stand-in/ffmpeg"
+QUILLARION_FFMPEG="$work/stand-in/ffmpeg" "$capture" --fps 10 --seconds 0.5 --out "$work/v.mp4" 2>/dev/null \
+    || fail "video through the stand-in"
+grep -qx 800x600 "$work/stand-in/args" || fail "the encoder was not told the frame size"
+"$capture" --at 0,100,200,300,400 --out "$work/at" 2>/dev/null || fail "frames at the video's times"
+ffmpeg -loglevel error -i "$work/at/frame-%06d.png" -f rawvideo -pix_fmt rgb24 "$work/at.rgb" || fail "decoding the frames"
+cmp -s "$work/at.rgb" "$work/stand-in/frames.rgb" || fail "the video's frames differ from the --at frames"
+
+# The real encoder: H.264 and AAC, 800 x 600, as long as asked, the same bytes each time.
+"$capture" --fps 10 --seconds 1 --out "$work/real.mp4" 2>/dev/null || fail "video through ffmpeg"
+probe=$(ffprobe -v error -show_entries stream=codec_name,width,height:format=duration -of compact "$work/real.mp4")
+grep -q "codec_name=h264|width=800|height=600" <<< "$probe" || fail "no 800 x 600 H.264 stream: $probe"
+grep -q "codec_name=aac" <<< "$probe" || fail "no AAC stream: $probe"
+grep -q "duration=1.0" <<< "$probe" || fail "not one second long: $probe"
+"$capture" --fps 10 --seconds 1 --out "$work/again.mp4" 2>/dev/null || fail "second video through ffmpeg"
+cmp -s "$work/real.mp4" "$work/again.mp4" || fail "the same command gave a different video"
+
+# An encoder that gives up is a failure of the capture, not a crash of it.
+printf '#!/bin/sh\n[ "$1" = -version ] && exit 0\nexit 1\n' > "$work/stand-in/ffmpeg"
+QUILLARION_FFMPEG="$work/stand-in/ffmpeg" "$capture" --fps 10 --seconds 1 --out "$work/gone.mp4" 2>/dev/null
+code=$?
+[ "$code" != 0 ] && [ "$code" -lt 128 ] || fail "a failing encoder gave exit status $code"
 
 "$capture" --help > /dev/null || fail "--help"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/Assets.h"
+#include "music/Effects.h"
 #include "music/Loader.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
@@ -16,8 +17,9 @@
 
 namespace {
 
-constexpr size_t MaxSongBytes = 16 * 1024;
-constexpr int OrderCount = 5;
+constexpr size_t MaxSongBytes = 32 * 1024;
+constexpr int OrderCount = 13;
+constexpr int MinPatterns = 8;
 
 std::vector<uint8_t> EmbeddedSong() {
     return std::vector<uint8_t>(SongModule.data, SongModule.data + SongModule.size);
@@ -46,6 +48,7 @@ TEST_F(SongFile, SongHasTheIntroFormat) {
     EXPECT_GT(module->restartPosition, 0);
     EXPECT_LT(module->restartPosition, module->songLength);
     EXPECT_EQ(module->patternCount, module->usedPatternCount);  // no pattern goes unused
+    EXPECT_GE(module->patternCount, MinPatterns);
     for (int p = 0; p < module->patternCount; ++p) EXPECT_EQ(module->patterns[p].rowCount, 64) << "pattern " << p;
 
     ASSERT_EQ(module->instrumentCount, 6);
@@ -57,6 +60,31 @@ TEST_F(SongFile, SongHasTheIntroFormat) {
         EXPECT_LE(s.loopStart + s.loopLength, s.length) << "instrument " << i + 1;
         EXPECT_LE(ins.volumePointCount, EnvelopePointsInFile);
         EXPECT_LE(ins.panningPointCount, EnvelopePointsInFile);
+    }
+}
+
+// The song sounds alike in other XM players: it keeps to effects whose meaning the
+// common trackers agree on. Key off with a delay and multi retrigger differ between
+// players, and so does an envelope switched on with fewer than two points.
+TEST_F(SongFile, SongUsesOnlyEffectsPlayersAgreeOn) {
+    for (int p = 0; p < module->patternCount; ++p) {
+        const XmPattern& pattern = module->patterns[p];
+        for (int i = 0; i < pattern.rowCount * module->channelCount; ++i) {
+            const XmCell& cell = pattern.cells[i];
+            const int row = i / module->channelCount, channel = i % module->channelCount;
+            EXPECT_FALSE(cell.effect == EffectKeyOff && cell.param != 0)
+                << "pattern " << p << " row " << row << " channel " << channel << ": delayed key off";
+            EXPECT_NE(cell.effect, EffectMultiRetrigger) << "pattern " << p << " row " << row << " channel " << channel;
+        }
+    }
+    for (int i = 0; i < module->instrumentCount; ++i) {
+        const XmInstrument& ins = module->instruments[i];
+        if (ins.volumeEnvelopeFlags & EnvelopeOn) {
+            EXPECT_GE(ins.volumePointCount, 2) << "instrument " << i + 1;
+        }
+        if (ins.panningEnvelopeFlags & EnvelopeOn) {
+            EXPECT_GE(ins.panningPointCount, 2) << "instrument " << i + 1;
+        }
     }
 }
 
@@ -107,7 +135,8 @@ TEST(Song, SongTonalInstrumentsAreInTuneAtMiddleC) {
 }
 
 // One pass from the start: every order is played, play returns to row 0 of the restart
-// position, nothing is clamped, and the peaks sit a little below full scale.
+// position after at least a minute and a half, nothing is clamped, the peaks sit a little
+// below full scale and the whole is neither quiet nor squashed.
 TEST_F(SongFile, SongPassLoopsToTheRestartPositionWithoutClipping) {
     constexpr double MaxSeconds = 120.0;
     const SongPass pass = RenderPass(module, MaxSeconds);
@@ -119,13 +148,15 @@ TEST_F(SongFile, SongPassLoopsToTheRestartPositionWithoutClipping) {
     EXPECT_EQ(orders.size(), size_t(OrderCount));
 
     const double seconds = double(pass.pcm.size() / 2) / outputRate;
-    EXPECT_GE(seconds, 30.0);
-    EXPECT_LE(seconds, 60.0);
+    EXPECT_GE(seconds, 90.0);
+    EXPECT_LE(seconds, 120.0);
 
     const SongLevels levels = MeasureLevels(pass.pcm);
     EXPECT_EQ(levels.clipped, 0);
     EXPECT_GE(levels.peakDb, -3.0);
-    EXPECT_LE(levels.peakDb, -0.5);
+    EXPECT_LE(levels.peakDb, -1.0);
+    EXPECT_GE(levels.rmsDb, -16.0);
+    EXPECT_LE(levels.rmsDb, -12.0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "intro/Intro.h"
 #include "shell/FrameReadback.h"
 #include "tools/capture/SongTrack.h"
+#include "tools/capture/VideoEncoder.h"
 #include "tools/common/ToolLimits.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -35,15 +36,7 @@ bool IsVideoPath(const fs::path& path)
 
 bool HaveFfmpeg()
 {
-    return std::system("ffmpeg -version > /dev/null 2>&1") == 0;
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    return FfmpegRuns();
 }
 
 // Where the frames go: PNG files, or the standard input of an ffmpeg process.
@@ -92,13 +85,8 @@ private:
 class VideoSink : public FrameSink {
 public:
     VideoSink(const fs::path& out, unsigned fps, const fs::path& soundTrack)
+        : pipe(OpenVideoEncoder(out.string(), fps, FrameWidth, FrameHeight, soundTrack.string()))
     {
-        const std::string command = "ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -s " +
-            std::to_string(FrameWidth) + "x" + std::to_string(FrameHeight) + " -r " + std::to_string(fps) +
-            " -i - -i " + Quote(soundTrack.string()) +
-            " -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -threads 1 -c:a aac -b:a 192k -shortest " +
-            Quote(out.string());
-        pipe = popen(command.c_str(), "w");
     }
     ~VideoSink() override
     {
@@ -193,6 +181,9 @@ int main(int argc, char** argv)
 
     // Frames are rendered on Mesa's software rasteriser, without a display.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // Mesa rasterises on this thread: handing each small frame to worker threads costs more
+    // than it gains, and the other core is left to ffmpeg.
+    setenv("LP_NUM_THREADS", "0", 0);
     uint32_t now = 0;
     IntroOptions options;
     options.clock = [&now] { return now; };

@@ -73,7 +73,7 @@ XmwInstrument MakeKick() {
         signal.push_back(body + click);
     }
     Normalise(signal);
-    return OneSample("kick", Drum(signal, relativeNote, 64, Centre));
+    return OneSample("kick", Drum(signal, relativeNote, 50, Centre));
 }
 
 // A short 185 Hz body under a burst of noise that rings a little longer.
@@ -114,7 +114,7 @@ XmwInstrument MakeHat() {
 // A warm saw with a plucked attack that settles to a sustain.
 XmwInstrument MakeBass() {
     XmwInstrument ins = OneSample("bass", Cycle(SawCycle(64, 20), 64, Centre));
-    ins.volume.points = {{0, 64}, {3, 50}, {12, 40}};
+    ins.volume.points = {{0, 64}, {3, 58}, {12, 52}};
     ins.volume.sustain = 2;
     ins.volume.flags = EnvelopeOn | EnvelopeSustain;
     ins.fadeout = 0x0800;
@@ -123,8 +123,8 @@ XmwInstrument MakeBass() {
 
 // A 25% pulse with a soft attack and a delayed vibrato that sweeps in over 40 ticks.
 XmwInstrument MakeLead() {
-    XmwInstrument ins = OneSample("lead", Cycle(PulseCycle(32, 14, 0.25), 64, 192));
-    ins.volume.points = {{0, 36}, {2, 64}, {8, 54}, {32, 46}};
+    XmwInstrument ins = OneSample("lead", Cycle(PulseCycle(32, 14, 0.25), 64, 152));
+    ins.volume.points = {{0, 40}, {2, 64}, {8, 58}, {32, 52}};
     ins.volume.sustain = 3;
     ins.volume.flags = EnvelopeOn | EnvelopeSustain;
     ins.fadeout = 0x0600;
@@ -135,11 +135,11 @@ XmwInstrument MakeLead() {
     return ins;
 }
 
-// A thin 12.5% pulse for the arpeggio chords; each stab decays to a sustain and sweeps
+// A 25% pulse for the arpeggio chords; each stab decays to a sustain and sweeps
 // from left to right before it settles in the middle.
 XmwInstrument MakeArp() {
-    XmwInstrument ins = OneSample("arp", Cycle(PulseCycle(32, 14, 0.125), 44, 64));
-    ins.volume.points = {{0, 64}, {4, 44}, {16, 32}};
+    XmwInstrument ins = OneSample("arp", Cycle(PulseCycle(32, 14, 0.25), 52, 104));
+    ins.volume.points = {{0, 64}, {4, 50}, {16, 42}};
     ins.volume.sustain = 2;
     ins.volume.flags = EnvelopeOn | EnvelopeSustain;
     ins.panning.points = {{0, 20}, {16, 44}, {40, 32}};
