@@ -10,14 +10,13 @@
 #include "music/Channel.h"
 #include "music/Mixer.h"
 #include "music/Output.h"
-#include "platform/WaveOutDevice.h"
+#include "tests/support/PlaybackSupport.h"
 #include "tools/xmwriter/XmWriter.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t BlockBytes = 884 * 4;
 constexpr int MaxCalls = 100000;
 
 // The tick handler of these tests: one tick per block, so every FillBlock calls it exactly
@@ -61,14 +60,6 @@ public:
     int blocksAtWrite = -1;
 };
 
-template <typename Condition>
-bool WaitFor(Condition condition) {
-    for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return condition();
-}
 
 class OutputTest : public ::testing::Test {
 protected:
@@ -119,7 +110,7 @@ TEST_F(OutputTest, OutputStartSizesTheRingAndPrefillsIt) {
     for (int b = 0; b < 100; ++b) {
         EXPECT_EQ(blocksFilled[b], b);
         bool sounding = false;
-        for (int i = 0; i < 2 * 884; ++i) sounding |= device.writtenRing[b * 2 * 884 + i] != 0;
+        for (uint32_t i = 0; i < 2 * BlockFrames; ++i) sounding |= device.writtenRing[b * 2 * BlockFrames + i] != 0;
         EXPECT_TRUE(sounding) << "block " << b;
     }
 }
@@ -252,8 +243,7 @@ TEST_F(OutputTest, OutputManyStartStopCycles) {
 // The system's own device, where there is one (tests run with SDL's dummy audio driver on
 // Linux; under Wine without a sound device it cannot be opened).
 TEST_F(OutputTest, OutputPlaysOnTheSystemDevice) {
-    WaveOutDevice* system = GetSystemWaveOutDevice();
-    SetWaveOutDevice(system);
+    WaveOutDevice* system = UseSystemDevice();
     for (int cycle = 0; cycle < 20; ++cycle) {
         calls = 0;
         if (!StartPlayback(&module)) GTEST_SKIP() << "no audio device";

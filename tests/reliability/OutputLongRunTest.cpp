@@ -11,6 +11,7 @@
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 #include "music/Output.h"
+#include "tests/support/PlaybackSupport.h"
 #include "tests/support/SanitizerBuild.h"
 
 namespace {
@@ -18,8 +19,7 @@ namespace {
 constexpr uint64_t BytesPerFrame = 4;
 constexpr uint64_t DeviceBytesPerSecond = 44100 * BytesPerFrame;
 constexpr uint64_t CounterWrap = uint64_t(1) << 32;
-constexpr uint64_t BlockBytes = 884 * BytesPerFrame;
-constexpr uint64_t RingBytes = 100 * BlockBytes;
+constexpr uint64_t RingBytes = 100 * uint64_t(BlockBytes);
 
 // Seven and a quarter hours: past the wrap at about 6.76 hours. The thread sanitizer makes
 // every mixed frame slow and this test runs on one thread, so there it plays 20 minutes.

@@ -14,24 +14,14 @@
 #include "music/Mixer.h"
 #include "music/Output.h"
 #include "music/Sequencer.h"
-#include "platform/WaveOutDevice.h"
 #include "tests/music/MusicTestSupport.h"
+#include "tests/support/PlaybackSupport.h"
 #include "tools/xmwriter/XmWriter.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t BlockBytes = 884 * 4;
-
-template <typename Condition>
-bool WaitFor(Condition condition) {
-    for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return condition();
-}
 
 // Moves a fake device's play position on its own thread, about ten times faster than a
 // real device, so that the playback thread has blocks to refill at every poll.
@@ -124,8 +114,7 @@ TEST_F(PlaybackConcurrency, FreeModuleWhilePlayingOnAFakeDevice) {
     EXPECT_EQ(device.closes, 20);
 }
 
-TEST_F(PlaybackConcurrency, FreeModuleWhilePlayingOnTheSdlDevice) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+TEST_F(PlaybackConcurrency, FreeModuleWhilePlayingOnTheSystemDevice) {
     FreeWhilePlaying(GetSystemWaveOutDevice(), 5);
 }
 
@@ -193,19 +182,17 @@ TEST_F(PlaybackConcurrency, StopDuringACatchUpRunWaitsForTheRunToEnd) {
     EXPECT_EQ(device.closes, 1);
 }
 
-// More than a whole lap of the ring on SDL's device: the device reads blocks the thread has
+// More than a whole lap of the ring on the system's device: the device reads blocks the thread has
 // refilled, and the thread keeps refilling every block the device has left. (The thread
 // sanitizer sees the refills and the device's later reads of them as a race unless asking
 // for the position orders them.)
-TEST_F(PlaybackConcurrency, SdlDevicePlaysMoreThanALap) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    WaveOutDevice* sdl = GetSystemWaveOutDevice();
-    SetWaveOutDevice(sdl);
+TEST_F(PlaybackConcurrency, SystemDevicePlaysMoreThanALap) {
+    WaveOutDevice* system = UseSystemDevice();
     module = BlockModule();
-    if (!StartPlayback(&module)) GTEST_SKIP() << "no SDL audio driver";
+    if (!StartPlayback(&module)) GTEST_SKIP() << "no audio device";
     const uint32_t lap = uint32_t(ringSamples) * 4;
-    ASSERT_TRUE(WaitFor([&] { return sdl->GetPosition() > lap + lap / 4; }));
-    const int blocksLeft = int(sdl->GetPosition() / BlockBytes);
+    ASSERT_TRUE(WaitFor([&] { return system->GetPosition() > lap + lap / 4; }));
+    const int blocksLeft = int(system->GetPosition() / BlockBytes);
     EXPECT_TRUE(WaitFor([&] { return fills.load() >= blockCount + blocksLeft; }));
     EXPECT_TRUE(StopPlayback(&module));
 }

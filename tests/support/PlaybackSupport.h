@@ -1,0 +1,35 @@
+// Shared by the tests that play through the output: the ring's block size, waiting for what
+// the playback thread brings about, and the system's own audio device.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "music/WaveOut.h"
+#include "platform/WaveOutDevice.h"
+
+// 20 ms at 44100 Hz rounded up to a multiple of 4 frames; frames are 16-bit stereo.
+constexpr uint32_t BlockFrames = 884;
+constexpr uint32_t BlockBytes = BlockFrames * 4;
+
+// Polls condition every millisecond until it holds or ten seconds have passed.
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    using namespace std::chrono_literals;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return condition();
+}
+
+// Makes the system's device the one playback opens (SDL's dummy driver in the Linux suites,
+// Wine's wave-out under Wine) and returns it.
+inline WaveOutDevice* UseSystemDevice()
+{
+    WaveOutDevice* device = GetSystemWaveOutDevice();
+    SetWaveOutDevice(device);
+    return device;
+}
