@@ -292,11 +292,7 @@ bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64
             sum = uint16_t(sum + uint16_t(s.data[i]));
             s.data[i] = int16_t(sum);
         }
-        const uint32_t loopEnd = s.loopStart + s.loopLength;
-        if (s.loopKind == LoopPingPong)
-            s.data[loopEnd] = s.data[loopEnd - 1];
-        else if (s.loopKind == LoopForward)
-            s.data[loopEnd] = s.data[s.loopStart];
+        WriteGuardSample(s);
     }
     SeekTo(file, start + consumed);
     return true;

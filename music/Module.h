@@ -115,3 +115,8 @@ constexpr uint16_t LinearFrequencies = 1;
 
 // Shared all-zero sample for every empty instrument slot; nothing writes to it.
 extern XmSample EmptySample;
+
+// Writes the guard sample after a looped sample's loop end: the sample the mixer's
+// interpolation reads next when it plays the loop's last sample (the loop start for a forward
+// loop, the last sample again for a ping-pong loop). The loop must lie inside the data.
+void WriteGuardSample(XmSample& sample);

@@ -51,9 +51,7 @@ struct TestSample {
         }
         sample.loopStart = loopStart;
         sample.loopLength = loopLength;
-        const uint32_t end = loopStart + loopLength;
-        if (loopKind == LoopForward) data[end] = data[loopStart];
-        if (loopKind == LoopPingPong) data[end] = data[end - 1];
+        WriteGuardSample(sample);
     }
 };
 
