@@ -30,11 +30,11 @@ printf '%s\n' "$@" > "$(dirname "$0")/args"
 cat > "$(dirname "$0")/frames.rgb"
 STANDIN
 chmod +x "$work/stand-in/ffmpeg"
-video="$work/it's a \$video.mp4"  # reaches ffmpeg as one argument, unchanged
+video="$work/it's a \$video.mp4"  # reaches ffmpeg as one argument, unchanged, marked as a file name
 QUILLARION_FFMPEG="$work/stand-in/ffmpeg" "$capture" --fps 10 --seconds 0.5 --out "$video" 2>/dev/null \
     || fail "video through the stand-in"
 grep -qx 800x600 "$work/stand-in/args" || fail "the encoder was not told the frame size"
-[ "$(tail -n 1 "$work/stand-in/args")" = "$video" ] || fail "the video's name did not reach the encoder intact"
+[ "$(tail -n 1 "$work/stand-in/args")" = "file:$video" ] || fail "the video's name did not reach the encoder intact"
 "$capture" --at 0,100,200,300,400 --out "$work/at" 2>/dev/null || fail "frames at the video's times"
 ffmpeg -loglevel error -i "$work/at/frame-%06d.png" -f rawvideo -pix_fmt rgb24 "$work/at.rgb" || fail "decoding the frames"
 cmp -s "$work/at.rgb" "$work/stand-in/frames.rgb" || fail "the video's frames differ from the --at frames"
