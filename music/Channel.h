@@ -1,8 +1,9 @@
 // The sequencer's per-channel replay record.
 #pragma once
 #include <cstdint>
-#include "music/Mixer.h"
 #include "music/Module.h"
+
+struct MixVoice;
 
 // updateFlags bits, carried into the voice by UpdateVoice at the end of a channel's step.
 constexpr uint8_t UpdatePitch = 0x01;
@@ -83,6 +84,13 @@ extern XmChannel xmChannels[MaxChannels];
 // off, no fade-out, no auto-vibrato. With EmptySample it makes such notes silent.
 extern const XmInstrument EmptyInstrument;
 
+// Zeroes the first count channels (at most MaxChannels) and points channel i at voice i.
+void ResetChannels(int32_t count);
+
 // Reloads the channel's volume and panning from the sample and restarts its envelopes,
 // fade-out, key-off, auto-vibrato and tremor (a new instrument number, or a delayed note).
 void ResetInstrumentState(XmChannel* channel, const XmSample* sample);
+
+// Volume up or down by amount, kept within 0..64, and the volume update.
+void SlideVolumeUp(XmChannel* channel, int32_t amount);
+void SlideVolumeDown(XmChannel* channel, int32_t amount);

@@ -1,6 +1,7 @@
 #include "music/Effects.h"
 #include <algorithm>
 #include "music/Envelopes.h"
+#include "music/Mixer.h"
 #include "music/Modulators.h"
 #include "music/Period.h"
 #include "music/VolumeColumn.h"

@@ -1,5 +1,4 @@
 #include "music/Loader.h"
-#include "music/MemStream.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -343,12 +342,6 @@ XmModule* LoadModule(const void* data) {
     }
     StreamClose(file);
     return module;
-}
-
-XmModule* LoadModuleFromMemory(const void* data, int32_t size) {
-    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
-    memSize = size;
-    return LoadModule(data);
 }
 
 bool ParseModule(XmModule* module, StreamFile* file) {

@@ -7,9 +7,6 @@
 // Opens a stream on data, parses it and closes the stream; null when the stream cannot be
 // opened or the data is not a playable XM file.
 XmModule* LoadModule(const void* data);
-// Loads size bytes of XM data held in memory through the memory stream (registering its
-// callbacks); null when they are not a playable XM file.
-XmModule* LoadModuleFromMemory(const void* data, int32_t size);
 // Fills a zeroed module from the stream; false when the file cannot be played.
 bool ParseModule(XmModule* module, StreamFile* file);
 // Stops playback of the module if it is playing, then frees it and everything it owns.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "music/Loader.h"
 #include "music/Stream.h"
 
 const uint8_t* memBase = nullptr;
@@ -41,3 +42,9 @@ void MemSeek(int32_t, int32_t offset, uint8_t origin) {
 }
 
 int32_t MemTell(int32_t) { return memPosition; }
+
+XmModule* LoadModuleFromMemory(const void* data, int32_t size) {
+    RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
+    memSize = size;
+    return LoadModule(data);
+}

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct XmModule;
+
 extern const uint8_t* memBase;  // first byte of the block
 extern int32_t memSize;         // set by the owner before opening
 extern int32_t memPosition;     // 0..memSize
@@ -12,3 +14,7 @@ void MemClose(int32_t handle);
 int32_t MemRead(void* buffer, int32_t count, int32_t handle);
 void MemSeek(int32_t handle, int32_t offset, uint8_t origin);
 int32_t MemTell(int32_t handle);
+
+// Loads size bytes of XM data held in memory through this stream (registering its callbacks);
+// null when they are not a playable XM file.
+XmModule* LoadModuleFromMemory(const void* data, int32_t size);

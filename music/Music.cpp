@@ -13,8 +13,7 @@ CMusic::~CMusic() {
 
 void CMusic::Load(const void* data, int32_t size) {
     if (module) FreeModule(module);  // a second load replaces the first song
-    memSize = size;
-    module = LoadModule(data);
+    module = LoadModuleFromMemory(data, size);
 }
 
 bool CMusic::Play() { return StartPlayback(module); }

@@ -68,9 +68,7 @@ void ResetPlayer(XmModule* module) {
     module->patternDelayTicks = 0;
     ApplyBpm(module, module->initialBpm);
 
-    const int channels = module->channelCount < 0 ? 0 : std::min<int>(module->channelCount, MaxChannels);
-    memset(static_cast<void*>(xmChannels), 0, sizeof(XmChannel) * size_t(channels));
-    for (int i = 0; i < channels; ++i) xmChannels[i].voice = &mixVoices[i];
+    ResetChannels(module->channelCount);
 
     currentModule = module;
     fillIndex = 0;

@@ -11,8 +11,6 @@
 #include "music/Voice.h"
 #include "music/VolumeColumn.h"
 
-XmChannel xmChannels[MaxChannels];
-const XmInstrument EmptyInstrument{};
 
 namespace {
 
@@ -229,33 +227,6 @@ void PlayTickEffects(XmModule* m)
 }
 
 }  // namespace
-
-void ResetInstrumentState(XmChannel* c, const XmSample* sample)
-{
-    c->volume = sample->volume;
-    c->panning = sample->panning;
-    c->volEnvValue = EnvelopeTop;
-    c->panEnvValue = EnvelopeCentre;
-    c->volEnvTick = 0;
-    c->volEnvPoint = 0;
-    c->volEnvStep = 0;
-    c->panEnvTick = 0;
-    c->panEnvPoint = 0;
-    c->panEnvStep = 0;
-    c->volEnvDone = 0;
-    c->panEnvDone = 0;
-    c->keyOff = 0;
-    c->fadeoutVolume = FullFadeout;
-    c->autoVibratoPosition = 0;
-    c->autoVibratoTicks = 0;
-    c->tremorCounter = 0;
-    // Waveforms 4..7 keep their phase across notes.
-    if ((c->waveControl & 0x0F) < 4)
-        c->vibratoPosition = 0;
-    if ((c->waveControl >> 4) < 4)
-        c->tremoloPosition = 0;
-    c->updateFlags |= UpdateVolume | UpdatePanning;
-}
 
 void SequencerTick(XmModule* m)
 {

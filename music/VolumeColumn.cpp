@@ -16,18 +16,6 @@ void SlidePanning(XmChannel* c, int32_t amount)
 
 }  // namespace
 
-void SlideVolumeUp(XmChannel* c, int32_t amount)
-{
-    c->volume = std::min(c->volume + amount, MaxVolume);
-    c->updateFlags |= UpdateVolume;
-}
-
-void SlideVolumeDown(XmChannel* c, int32_t amount)
-{
-    c->volume = std::max(c->volume - amount, 0);
-    c->updateFlags |= UpdateVolume;
-}
-
 void ApplyVolumeColumn(XmChannel* c, uint8_t byte)
 {
     const int32_t y = byte & 0x0F;

@@ -3,6 +3,7 @@
 
 #include "bench/player/Players.h"
 #include "music/Loader.h"
+#include "music/MemStream.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "music/Loader.h"
+#include "music/MemStream.h"
 #include "music/OfflineRender.h"
 #include "music/PassTracker.h"
 

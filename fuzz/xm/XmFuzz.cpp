@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 #include "music/Loader.h"
+#include "music/MemStream.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 

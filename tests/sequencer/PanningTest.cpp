@@ -6,6 +6,7 @@
 #include <vector>
 #include "SongFixture.h"
 #include "music/Loader.h"
+#include "music/MemStream.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 #include "music/Channel.h"
+#include "music/Mixer.h"
 #include "music/Module.h"
 #include "tools/xmwriter/XmWriter.h"
 

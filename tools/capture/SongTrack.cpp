@@ -2,6 +2,7 @@
 #include <sndfile.h>
 #include "assets/Assets.h"
 #include "music/Loader.h"
+#include "music/MemStream.h"
 #include "music/OfflineRender.h"
 
 std::vector<int16_t> RenderSongTrack(int64_t frames)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "music/Loader.h"
+#include "music/MemStream.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 #include "music/PassTracker.h"

@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 #include "assets/Assets.h"
 #include "music/Loader.h"
+#include "music/MemStream.h"
 #include "music/PassTracker.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
