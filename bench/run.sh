@@ -77,8 +77,8 @@ while read -r song ours peer ratio; do
     row "player $song" "$(printf '%.0fx real time' "$ours")" "(no libxmp)" ""
   fi
 done < <(player_rows)
-row "metaball frame CPU, worst position" "$metaball_worst us (elapsed $metaball_positions ms)" "< 150 us" \
-  "$(awk -v w="$metaball_worst" 'BEGIN { print (w < 150 ? "ok" : "MISSED") }')"
+row "metaball frame CPU, worst position" "$metaball_worst us (elapsed $metaball_positions ms)" "<= 40 us" \
+  "$(awk -v w="$metaball_worst" 'BEGIN { print (w <= 40 ? "ok" : "MISSED") }')"
 if [[ -n $gif_peer ]]; then
   row "GIF logo decode, ours/giflib" \
     "$(awk -v a="$gif_ours" -v b="$gif_peer" 'BEGIN { printf "%.0f vs %.0f MiB/s = %.2f", a, b, a / b }')" \
