@@ -4,7 +4,8 @@
 #   - the player against libxmp (one pass of each song, multiples of real time, ratio)
 #   - the metaball surface per frame at several blob positions
 #   - GIF decoding of the logo and of a large generated picture against giflib
-#   - start-up to the first frame and the frame rate of the intro (offscreen, llvmpipe)
+#   - start-up to the first frame, where it goes step by step, and the frame rate of the
+#     intro (offscreen, llvmpipe)
 #
 #   bench/run.sh [BUILD_DIR]      (default: build-bench in the repository; JOBS=n for the build)
 #
@@ -34,7 +35,7 @@ if [[ $build_type != Release && $build_type != RelWithDebInfo ]]; then
   echo "run.sh: $build is a '$build_type' build; benchmarks need Release or RelWithDebInfo" >&2
   exit 1
 fi
-cmake --build "$build" --target player_bench metaball_bench image_bench frame_bench -j"$jobs" >/dev/null
+cmake --build "$build" --target player_bench metaball_bench image_bench frame_bench startup_bench -j"$jobs" >/dev/null
 echo "built ($build_type); load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
 section "player: ours against libxmp"
@@ -51,6 +52,9 @@ section "GIF: the logo and a large generated picture through our decoder and gif
 
 section "intro: start-up and frames"
 "$build/bench/frames/frame_bench" | tee "$work/frames.txt"
+
+section "intro: where the start-up goes (a separate run of the same steps)"
+"$build/bench/frames/startup_bench"
 
 # Summary: one line per figure, with its target where there is one.
 player_rows() {  # song, ours xRT, libxmp xRT and ratio (the last two empty without libxmp)
@@ -92,5 +96,6 @@ for image in Logo Large; do
     row "GIF $label decode" "$(printf '%.0f MiB/s' "$gif_ours")" "(no giflib)" ""
   fi
 done
-row "start-up to first frame" "$startup ms from process start ($startup_main ms from main)" "" ""
+row "start-up to first frame" "$startup ms from process start ($startup_main ms from main)" "<= 120 ms" \
+  "$(awk -v s="$startup" 'BEGIN { print (s != "" && s <= 120 ? "ok" : "MISSED") }')"
 row "frames at 800 x 600 (llvmpipe)" "$fps fps, metaball CPU $share of frame time" "" ""
