@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in an optimised build folder and runs them all, then prints one
 # short summary:
-#   - the player against libxmp (one pass of each song, multiples of real time, ratio)
+#   - the player against libxmp (one pass of each song, multiples of real time, ratio): the
+#     built-in song, a 32-channel stress song and a 10-channel song with pitch effects
 #   - the metaball surface per frame at several blob positions
 #   - GIF decoding of the logo and of a large generated picture against giflib
 #   - start-up to the first frame, where it goes step by step, and the frame rate of the
@@ -76,8 +77,8 @@ row() { printf '%-34s %-40s %-12s %s\n' "$@"; }
 row "figure" "result" "target" ""
 while read -r song ours peer ratio; do
   if [[ -n $ratio ]]; then
-    row "player $song, ours/libxmp" "$(printf '%.0fx vs %.0fx real time = %s' "$ours" "$peer" "$ratio")" ">= 2" \
-      "$(awk -v r="$ratio" 'BEGIN { print (r >= 2.0 ? "ok" : "MISSED") }')"
+    row "player $song, ours/libxmp" "$(printf '%.0fx vs %.0fx real time = %s' "$ours" "$peer" "$ratio")" ">= 2.5" \
+      "$(awk -v r="$ratio" 'BEGIN { print (r >= 2.5 ? "ok" : "MISSED") }')"
   else
     row "player $song" "$(printf '%.0fx real time' "$ours")" "(no libxmp)" ""
   fi
