@@ -472,9 +472,33 @@ void MixVoices(float* dest, int32_t frames) {
         if (mixVoices[i].sample) MixVoiceInto(mixVoices[i], dest, frames);
 }
 
+#if defined(QUILL_MIXER_AVX2)
+namespace {
+
+// Sixteen values at a time, as the eight-wide loop below; returns how many it converted.
+__attribute__((target("avx2"))) int32_t ClipSixteen(int16_t* out, const float* in, int32_t values) {
+    const __m256 low = _mm256_set1_ps(Pcm16Min);
+    const __m256 high = _mm256_set1_ps(Pcm16Max);
+    int32_t i = 0;
+    for (; i + 15 < values; i += 16) {
+        const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(in + i), low), high);
+        const __m256 b = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(in + i + 8), low), high);
+        // The pack works within each half: a0-3 b0-3 | a4-7 b4-7, put back in order.
+        const __m256i packed = _mm256_packs_epi32(_mm256_cvtps_epi32(a), _mm256_cvtps_epi32(b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames) {
     if (frames <= 0 || !out || !in) return;
     int32_t i = 0;
+#if defined(QUILL_MIXER_AVX2)
+    if (mixerUsesAvx2) i = ClipSixteen(out, in, 2 * frames);
+#endif
 #if defined(__SSE2__)
     // Eight at a time: max takes its second operand for NaN, as the test below does; the
     // clamped values convert with the same rounding and fit 16 bits, so the packing does

@@ -33,9 +33,9 @@ bool GoldenHashesApply() {
 #endif
 }
 
-// The ways this processor can mix settled voices: eight frames at a time where it has AVX2,
-// and four; each must give the golden hashes.
-std::vector<bool> SettledPaths() {
+// The ways this processor can mix: with the AVX2 loops where it has AVX2, and without; each
+// must give the golden hashes.
+std::vector<bool> Avx2Paths() {
     return mixerUsesAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false};
 }
 
@@ -111,7 +111,7 @@ TEST_F(MixerSpeedTest, RandomVoicesMixAsThePlainLoopDid) {
     // of odd and even lengths with gain changes between the pieces.
     if (!GoldenHashesApply()) GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
     RestoreMixerPath restore;
-    for (const bool eightFrames : SettledPaths()) {
+    for (const bool eightFrames : Avx2Paths()) {
         mixerUsesAvx2 = eightFrames;
         std::mt19937 rng(777);
         const uint8_t kinds[] = {LoopNone, LoopForward, LoopPingPong};
@@ -179,8 +179,8 @@ TEST_F(MixerSpeedTest, RandomVoicesMixAsThePlainLoopDid) {
 }
 
 TEST(MixerSpeedClip, EveryLaneRoundsAndClampsAlike) {
-    // Each value at every place of a buffer longer than one eight-wide step, so that both
-    // the wide loop and the tail convert it.
+    // Each value at every place of a buffer longer than a sixteen-wide and an eight-wide step,
+    // so that the wide loops (with and without AVX2) and the tail all convert it.
     const struct {
         float in;
         int16_t out;
@@ -197,15 +197,19 @@ TEST(MixerSpeedClip, EveryLaneRoundsAndClampsAlike) {
         {65535.5f, 32767},
         {-1e9f, -32768},
     };
-    constexpr int32_t Frames = 11;
-    for (const auto& c : cases) {
-        for (int32_t at = 0; at < 2 * Frames; ++at) {
-            std::vector<float> in(2 * Frames, 1.0f);
-            in[size_t(at)] = c.in;
-            std::vector<int16_t> out(2 * Frames, 0);
-            ClipToPcm16(out.data(), in.data(), Frames);
-            for (int32_t i = 0; i < 2 * Frames; ++i)
-                ASSERT_EQ(out[size_t(i)], i == at ? c.out : 1) << c.in << " at " << at;
+    constexpr int32_t Frames = 13;
+    RestoreMixerPath restore;
+    for (const bool avx2 : Avx2Paths()) {
+        mixerUsesAvx2 = avx2;
+        for (const auto& c : cases) {
+            for (int32_t at = 0; at < 2 * Frames; ++at) {
+                std::vector<float> in(2 * Frames, 1.0f);
+                in[size_t(at)] = c.in;
+                std::vector<int16_t> out(2 * Frames, 0);
+                ClipToPcm16(out.data(), in.data(), Frames);
+                for (int32_t i = 0; i < 2 * Frames; ++i)
+                    ASSERT_EQ(out[size_t(i)], i == at ? c.out : 1) << c.in << " at " << at << (avx2 ? " with" : " without") << " AVX2";
+            }
         }
     }
 }
@@ -251,7 +255,7 @@ std::vector<uint8_t> DenseSong() {
 TEST(MixerSpeedSong, DenseSongRendersAsThePlainLoopDid) {
     if (!GoldenHashesApply()) GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
     RestoreMixerPath restore;
-    for (const bool eightFrames : SettledPaths()) {
+    for (const bool eightFrames : Avx2Paths()) {
         mixerUsesAvx2 = eightFrames;
         constexpr int32_t Seconds = 4;
         XmModule* module = LoadXm(DenseSong());
