@@ -22,31 +22,6 @@ inline unsigned Bit(uint64_t word, unsigned k)
     return static_cast<unsigned>(word >> k) & 1u;
 }
 
-static_assert(sizeof(GridSample) == 4 * sizeof(float), "a grid sample is one group of four floats");
-
-// Writes count samples at (x, y, z[k]) with values[k].
-void StoreRow(GridSample* row, float x, float y, const float* z, const float* values, int count)
-{
-    int k = 0;
-#if defined(__SSE2__)
-    // Four samples at a time: (x, y) paired with (z, value) of each, one 16-byte store each.
-    const __m128 xy = _mm_setr_ps(x, y, x, y);
-    for (; k + 4 <= count; k += 4) {
-        const __m128 zs = _mm_loadu_ps(z + k);
-        const __m128 vs = _mm_loadu_ps(values + k);
-        const __m128 low = _mm_unpacklo_ps(zs, vs);   // z0 v0 z1 v1
-        const __m128 high = _mm_unpackhi_ps(zs, vs);  // z2 v2 z3 v3
-        float* out = &row[k].x;
-        _mm_storeu_ps(out, _mm_movelh_ps(xy, low));
-        _mm_storeu_ps(out + 4, _mm_shuffle_ps(xy, low, _MM_SHUFFLE(3, 2, 1, 0)));
-        _mm_storeu_ps(out + 8, _mm_movelh_ps(xy, high));
-        _mm_storeu_ps(out + 12, _mm_shuffle_ps(xy, high, _MM_SHUFFLE(3, 2, 1, 0)));
-    }
-#endif
-    for (; k < count; ++k)
-        row[k] = {x, y, z[k], values[k]};
-}
-
 // Bit k set when sample k of the row lies below iso (strict: a value at the level, or NaN,
 // is not below), for k < count; count is at most 64. From the samples themselves, or from
 // the row's values while they are still at hand.
@@ -148,8 +123,14 @@ void CBlobSurface::AllocateGrid()
     for (size_t i = 0; i < side; ++i)
         axis[i] = static_cast<float>(2 * i) / static_cast<float>(n) - 1.0f;
     rowValues.assign(side, 0.0f);
+    // The positions never change: written here once, they let SampleField's row path write
+    // only the values.
+    for (size_t i = 0; i < side; ++i)
+        for (size_t j = 0; j < side; ++j)
+            for (size_t k = 0; k < side; ++k)
+                samples[i][j][k] = {axis[i], axis[j], axis[k], 0.0f};
     belowBits.assign(side * side * ChunksPerRow(), 0);
-    MarkBelow();  // the zeroed samples
+    MarkBelow();  // the zeroed values
 }
 
 void CBlobSurface::FreeGrid()
@@ -180,7 +161,8 @@ void CBlobSurface::SampleField()
             GridSample* row = samples[i][j];
             if (rowField) {
                 rowField(x, y, axis.data(), side, rowValues.data());
-                StoreRow(row, x, y, axis.data(), rowValues.data(), side);
+                for (int k = 0; k < side; ++k)
+                    row[k].value = rowValues[k];
                 MarkRow(rowValues.data(), static_cast<size_t>(cellsPerAxis), isoLevel,
                         &belowBits[(static_cast<size_t>(i) * side + j) * ChunksPerRow()]);
             } else {

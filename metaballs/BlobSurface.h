@@ -37,7 +37,8 @@ public:
     CBlobSurface(const CBlobSurface&) = delete;
     CBlobSurface& operator=(const CBlobSurface&) = delete;
 
-    // Allocates the samples and cells (freeing any old ones); LinkCells must follow.
+    // Allocates the samples (at their positions, values 0) and cells (freeing any old ones);
+    // LinkCells must follow.
     void AllocateGrid();
     void FreeGrid();
     // Writes every sample's position and field value, and marks which lie below the level;
