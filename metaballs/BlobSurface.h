@@ -41,8 +41,8 @@ public:
     // LinkCells must follow.
     void AllocateGrid();
     void FreeGrid();
-    // Writes every sample's position and field value, and marks which lie below the level;
-    // nothing without a grid.
+    // Writes every sample's field value (the positions stand from AllocateGrid) and marks
+    // which lie below the level; nothing without a grid.
     void SampleField();
     // Points every cell's corners at its samples; nothing without a grid.
     void LinkCells();
