@@ -115,9 +115,14 @@ __attribute__((target("avx"))) void RowFromAvx(const RowBlob (&row)[BlobCount], 
     }
 }
 
+// The intro's surface samples its first rows while static objects are being constructed,
+// possibly before the constructor that reads the processor's features: read them here.
 bool ProcessorHasAvx()
 {
-    static const bool hasAvx = __builtin_cpu_supports("avx");
+    static const bool hasAvx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
     return hasAvx;
 }
 #endif
