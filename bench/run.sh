@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in an optimised build folder and runs them all, then prints one
 # short summary:
-#   - the player against libxmp (one pass of each song, multiples of real time, ratio)
+#   - the player against libxmp (one pass of each song, multiples of real time, ratio): the
+#     built-in song, a 32-channel stress song and a 10-channel song with pitch effects
 #   - the metaball surface per frame at several blob positions
-#   - GIF decoding of the logo against giflib
-#   - start-up to the first frame and the frame rate of the intro (offscreen, llvmpipe)
+#   - GIF decoding of the logo and of a large generated picture against giflib
+#   - start-up to the first frame, where it goes step by step, and the frame rate of the
+#     intro (offscreen, llvmpipe)
 #
 #   bench/run.sh [BUILD_DIR]      (default: build-bench in the repository; JOBS=n for the build)
 #
@@ -34,7 +36,7 @@ if [[ $build_type != Release && $build_type != RelWithDebInfo ]]; then
   echo "run.sh: $build is a '$build_type' build; benchmarks need Release or RelWithDebInfo" >&2
   exit 1
 fi
-cmake --build "$build" --target player_bench metaball_bench image_bench frame_bench -j"$jobs" >/dev/null
+cmake --build "$build" --target player_bench metaball_bench image_bench frame_bench startup_bench -j"$jobs" >/dev/null
 echo "built ($build_type); load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
 section "player: ours against libxmp"
@@ -45,12 +47,15 @@ section "metaballs: SampleField + BuildSurface per frame (CPU time, median of $r
   --benchmark_report_aggregates_only=true --benchmark_out="$work/metaballs.csv" --benchmark_out_format=csv \
   2>/dev/null | grep -E '_median|^Benchmark|^---'
 
-section "GIF: the logo through our decoder and giflib (median of $reps)"
+section "GIF: the logo and a large generated picture through our decoder and giflib (median of $reps)"
 "$build/bench/image/image_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/image.csv" --benchmark_out_format=csv 2>/dev/null | grep -E '_median|^Benchmark|^---'
 
 section "intro: start-up and frames"
 "$build/bench/frames/frame_bench" | tee "$work/frames.txt"
+
+section "intro: where the start-up goes (a separate run of the same steps)"
+"$build/bench/frames/startup_bench"
 
 # Summary: one line per figure, with its target where there is one.
 player_rows() {  # song, ours xRT, libxmp xRT and ratio (the last two empty without libxmp)
@@ -59,8 +64,9 @@ player_rows() {  # song, ours xRT, libxmp xRT and ratio (the last two empty with
 metaball_worst=$(awk -F, '/_median/ { if ($4 > worst) worst = $4 } END { printf "%.0f", worst }' "$work/metaballs.csv")
 metaball_positions=$(awk -F, '/_median/ { split($1, a, "[/_]"); printf "%s%s", sep, a[3]; sep = "," }' \
   "$work/metaballs.csv")
-gif_ours=$(awk -F, '$1 == "\"DecodeLogo_median\"" { print $6 / 1048576 }' "$work/image.csv")
-gif_peer=$(awk -F, '$1 == "\"DecodeLogoGiflib_median\"" { print $6 / 1048576 }' "$work/image.csv")
+gif_rate() {  # MiB/s of one benchmark's median, empty when it did not run
+  awk -F, -v name="\"$1_median\"" '$1 == name { print $6 / 1048576 }' "$work/image.csv"
+}
 startup=$(awk '/process start to first frame/ { print $7 }' "$work/frames.txt")
 startup_main=$(awk '/main to first frame/ { print $6 }' "$work/frames.txt")
 fps=$(awk '/fps/ { print $(NF-1) }' "$work/frames.txt")
@@ -71,20 +77,26 @@ row() { printf '%-34s %-40s %-12s %s\n' "$@"; }
 row "figure" "result" "target" ""
 while read -r song ours peer ratio; do
   if [[ -n $ratio ]]; then
-    row "player $song, ours/libxmp" "$(printf '%.0fx vs %.0fx real time = %s' "$ours" "$peer" "$ratio")" ">= 2" \
-      "$(awk -v r="$ratio" 'BEGIN { print (r >= 2.0 ? "ok" : "MISSED") }')"
+    row "player $song, ours/libxmp" "$(printf '%.0fx vs %.0fx real time = %s' "$ours" "$peer" "$ratio")" ">= 2.5" \
+      "$(awk -v r="$ratio" 'BEGIN { print (r >= 2.5 ? "ok" : "MISSED") }')"
   else
     row "player $song" "$(printf '%.0fx real time' "$ours")" "(no libxmp)" ""
   fi
 done < <(player_rows)
-row "metaball frame CPU, worst position" "$metaball_worst us (elapsed $metaball_positions ms)" "< 150 us" \
-  "$(awk -v w="$metaball_worst" 'BEGIN { print (w < 150 ? "ok" : "MISSED") }')"
-if [[ -n $gif_peer ]]; then
-  row "GIF logo decode, ours/giflib" \
-    "$(awk -v a="$gif_ours" -v b="$gif_peer" 'BEGIN { printf "%.0f vs %.0f MiB/s = %.2f", a, b, a / b }')" \
-    ">= 1.0" "$(awk -v a="$gif_ours" -v b="$gif_peer" 'BEGIN { print (a >= b ? "ok" : "MISSED") }')"
-else
-  row "GIF logo decode" "$(printf '%.0f MiB/s' "$gif_ours")" "(no giflib)" ""
-fi
-row "start-up to first frame" "$startup ms from process start ($startup_main ms from main)" "" ""
+row "metaball frame CPU, worst position" "$metaball_worst us (elapsed $metaball_positions ms)" "<= 40 us" \
+  "$(awk -v w="$metaball_worst" 'BEGIN { print (w <= 40 ? "ok" : "MISSED") }')"
+for image in Logo Large; do
+  gif_ours=$(gif_rate "Decode$image")
+  gif_peer=$(gif_rate "Decode${image}Giflib")
+  label=$(tr '[:upper:]' '[:lower:]' <<< "$image")
+  if [[ -n $gif_peer ]]; then
+    row "GIF $label decode, ours/giflib" \
+      "$(awk -v a="$gif_ours" -v b="$gif_peer" 'BEGIN { printf "%.0f vs %.0f MiB/s = %.2f", a, b, a / b }')" \
+      ">= 1.5" "$(awk -v a="$gif_ours" -v b="$gif_peer" 'BEGIN { print (a >= 1.5 * b ? "ok" : "MISSED") }')"
+  else
+    row "GIF $label decode" "$(printf '%.0f MiB/s' "$gif_ours")" "(no giflib)" ""
+  fi
+done
+row "start-up to first frame" "$startup ms from process start ($startup_main ms from main)" "<= 120 ms" \
+  "$(awk -v s="$startup" 'BEGIN { print (s != "" && s <= 120 ? "ok" : "MISSED") }')"
 row "frames at 800 x 600 (llvmpipe)" "$fps fps, metaball CPU $share of frame time" "" ""

@@ -21,3 +21,6 @@ constexpr int GifBadCodeSize = -2;        // LZW minimum code size below 2 or ab
 // Width and height are stored as soon as a valid image descriptor has been read.
 // Not reentrant: the code table and reader state are shared by all calls.
 int DecodeGif(const uint8_t* data, size_t length, uint8_t** pixels, int16_t* width, int16_t* height);
+// The same decoding with every string walked through the stack and written straight
+// into RGB: what DecodeGif's faster path must match, pixel for pixel.
+int DecodeGifPlain(const uint8_t* data, size_t length, uint8_t** pixels, int16_t* width, int16_t* height);

@@ -1,9 +1,9 @@
 #include "intro/BitmapFont.h"
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include "image/ScaleImage.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ void CBitmapFont::BuildGlyphs(const uint8_t* strip, int stripWidth, int stripHei
             std::memcpy(&cell[r * cellRowBytes], strip + r * stripRowBytes + firstColumn * BytesPerPixel,
                         static_cast<size_t>(columns) * BytesPerPixel);
 
-        gluScaleImage(GL_RGB, glyphWidth, glyphHeight, GL_UNSIGNED_BYTE, cell.data(), GlyphTextureEdge,
-                      GlyphTextureEdge, GL_UNSIGNED_BYTE, glyph.data());
+        ScaleImageRgb(cell.data(), glyphWidth, glyphHeight, glyph.data(), GlyphTextureEdge, GlyphTextureEdge);
 
         // A character met again takes its later cell; the earlier texture goes with it.
         GLuint& entry = glyphs[static_cast<unsigned char>(alphabet[i])];

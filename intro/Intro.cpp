@@ -2,11 +2,11 @@
 #include "intro/Layout.h"
 #include "intro/Texts.h"
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 #include "assets/Assets.h"
 #include "image/GifDecoder.h"
+#include "image/ScaleImage.h"
 #include "intro/BitmapFont.h"
 #include "music/Music.h"
 #include "platform/WaveOutDevice.h"
@@ -50,10 +50,10 @@ void CIntro::LoadLogo()
     int16_t width = 0, height = 0;
     if (DecodeGif(LogoImage.data, LogoImage.size, &pixels, &width, &height) != GifOk)
         return;  // no logo: the layer draws nothing
-    std::vector<uint8_t> scaled(static_cast<size_t>(LogoTextureEdge) * LogoTextureEdge * 3);
-    gluScaleImage(GL_RGB, width, height, GL_UNSIGNED_BYTE, pixels, LogoTextureEdge, LogoTextureEdge,
-                  GL_UNSIGNED_BYTE, scaled.data());
-    logo = new CTexture(scaled.data(), LogoTextureEdge);
+    // Every texel is written by the scaler: no need to clear the 3 MB first.
+    const auto scaled = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(LogoTextureEdge) * LogoTextureEdge * 3);
+    ScaleImageRgb(pixels, width, height, scaled.get(), LogoTextureEdge, LogoTextureEdge);
+    logo = new CTexture(scaled.get(), LogoTextureEdge);
     std::free(pixels);
 }
 

@@ -39,26 +39,6 @@ float BlobField(float x, float y, float z)
     return value;
 }
 
-void BlobFieldRow(float x, float y, const float* z, int count, float* values)
-{
-    for (int k = 0; k < count; ++k)
-        values[k] = 0.0f;
-    // Blob by blob over the row: each value still sums its terms in table order.
-    for (const Blob& blob : blobs) {
-        const float dx = x - blob.x;
-        const float dy = y - blob.y;
-        const float dx4 = dx * dx * dx * dx;
-        const float dy4 = dy * dy * dy * dy;
-        const float strength2 = blob.strength * blob.strength;
-        const float centreZ = blob.z;
-        for (int k = 0; k < count; ++k) {
-            const float dz = z[k] - centreZ;
-            const float denominator = dz * dz * dz * dz + dy4 + dx4;
-            values[k] += strength2 / GuardDenominator(denominator);
-        }
-    }
-}
-
 void MoveBlobs(float a)
 {
     blobs[0].x = Swing(0.1, a, 140.0f);

@@ -3,6 +3,9 @@
 #include <bit>
 #include <cmath>
 #include "metaballs/CubeTables.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -17,6 +20,54 @@ constexpr size_t ChunkCells = 63;
 inline unsigned Bit(uint64_t word, unsigned k)
 {
     return static_cast<unsigned>(word >> k) & 1u;
+}
+
+// Bit k set when sample k of the row lies below iso (strict: a value at the level, or NaN,
+// is not below), for k < count; count is at most 64. From the samples themselves, or from
+// the row's values while they are still at hand.
+uint64_t BelowMarks(const GridSample* row, size_t count, float iso)
+{
+    uint64_t bits = 0;
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Four values at a time, gathered from the last float of four samples; the ordered
+    // less-than compare is false for NaN, as the plain test is.
+    const __m128 level = _mm_set1_ps(iso);
+    for (; k + 4 <= count; k += 4) {
+        const float* p = &row[k].x;
+        const __m128 first = _mm_unpackhi_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4));       // z0 z1 v0 v1
+        const __m128 second = _mm_unpackhi_ps(_mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12));  // z2 z3 v2 v3
+        const __m128 values = _mm_movehl_ps(second, first);                               // v0 v1 v2 v3
+        bits |= static_cast<uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(values, level))) << k;
+    }
+#endif
+    for (; k < count; ++k)
+        bits |= static_cast<uint64_t>(row[k].value < iso) << k;
+    return bits;
+}
+
+uint64_t BelowMarks(const float* values, size_t count, float iso)
+{
+    uint64_t bits = 0;
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128 level = _mm_set1_ps(iso);
+    for (; k + 4 <= count; k += 4)
+        bits |= static_cast<uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(values + k), level))) << k;
+#endif
+    for (; k < count; ++k)
+        bits |= static_cast<uint64_t>(values[k] < iso) << k;
+    return bits;
+}
+
+// The marks of one row of samples (cells + 1 of them), one word per chunk of cells.
+template <typename Samples>
+void MarkRow(const Samples* row, size_t cells, float iso, uint64_t* words)
+{
+    for (size_t first = 0; first < cells; first += ChunkCells) {
+        const size_t last = std::min(first + ChunkCells, cells);
+        *words++ = BelowMarks(row + first, last - first + 1, iso);
+    }
 }
 
 }  // namespace
@@ -72,7 +123,14 @@ void CBlobSurface::AllocateGrid()
     for (size_t i = 0; i < side; ++i)
         axis[i] = static_cast<float>(2 * i) / static_cast<float>(n) - 1.0f;
     rowValues.assign(side, 0.0f);
+    // The positions never change: written here once, they let SampleField's row path write
+    // only the values.
+    for (size_t i = 0; i < side; ++i)
+        for (size_t j = 0; j < side; ++j)
+            for (size_t k = 0; k < side; ++k)
+                samples[i][j][k] = {axis[i], axis[j], axis[k], 0.0f};
     belowBits.assign(side * side * ChunksPerRow(), 0);
+    MarkBelow();  // the zeroed values
 }
 
 void CBlobSurface::FreeGrid()
@@ -104,13 +162,17 @@ void CBlobSurface::SampleField()
             if (rowField) {
                 rowField(x, y, axis.data(), side, rowValues.data());
                 for (int k = 0; k < side; ++k)
-                    row[k] = {x, y, axis[k], rowValues[k]};
+                    row[k].value = rowValues[k];
+                MarkRow(rowValues.data(), static_cast<size_t>(cellsPerAxis), isoLevel,
+                        &belowBits[(static_cast<size_t>(i) * side + j) * ChunksPerRow()]);
             } else {
                 for (int k = 0; k < side; ++k)
                     row[k] = {x, y, axis[k], field(x, y, axis[k])};
             }
         }
     }
+    if (!rowField)
+        MarkBelow();
 }
 
 void CBlobSurface::LinkCells()
@@ -127,21 +189,13 @@ void CBlobSurface::LinkCells()
                 }
 }
 
-void CBlobSurface::MarkBelow(float iso)
+void CBlobSurface::MarkBelow()
 {
     const size_t n = static_cast<size_t>(cellsPerAxis);
     const size_t side = n + 1;
-    const GridSample* row = samples[0][0];
-    uint64_t* word = belowBits.data();
-    for (size_t r = 0; r < side * side; ++r, row += side) {
-        for (size_t first = 0; first < n; first += ChunkCells) {
-            const size_t last = std::min(first + ChunkCells, n);
-            uint64_t bits = 0;
-            for (size_t k = first; k <= last; ++k)  // strict: a value at the level, or NaN, is not below
-                bits |= static_cast<uint64_t>(row[k].value < iso) << (k - first);
-            *word++ = bits;
-        }
-    }
+    const size_t chunks = ChunksPerRow();
+    for (size_t r = 0; r < side * side; ++r)
+        MarkRow(samples[0][0] + r * side, n, isoLevel, &belowBits[r * chunks]);
 }
 
 int CBlobSurface::BuildSurface()
@@ -149,7 +203,6 @@ int CBlobSurface::BuildSurface()
     triangles.clear();
     if (!HasGrid())
         return 0;
-    MarkBelow(isoLevel);
 
     // For each row of cells along k, the four rows of samples around it give, bit k, the
     // marks of the cell's corners; cells with all marks equal are skipped a word at a time

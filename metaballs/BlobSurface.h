@@ -37,10 +37,12 @@ public:
     CBlobSurface(const CBlobSurface&) = delete;
     CBlobSurface& operator=(const CBlobSurface&) = delete;
 
-    // Allocates the samples and cells (freeing any old ones); LinkCells must follow.
+    // Allocates the samples (at their positions, values 0) and cells (freeing any old ones);
+    // LinkCells must follow.
     void AllocateGrid();
     void FreeGrid();
-    // Writes every sample's position and field value; nothing without a grid.
+    // Writes every sample's field value (the positions stand from AllocateGrid) and marks
+    // which lie below the level; nothing without a grid.
     void SampleField();
     // Points every cell's corners at its samples; nothing without a grid.
     void LinkCells();
@@ -66,7 +68,8 @@ public:
 private:
     // Appends the triangles of one case without their normals.
     int AppendCaseTriangles(const CellCorners& cell, unsigned caseIndex, float iso);
-    void MarkBelow(float iso);
+    // Marks every sample below the level, from the samples.
+    void MarkBelow();
     size_t ChunksPerRow() const;
 
     int cellsPerAxis;
@@ -84,5 +87,6 @@ private:
     std::vector<float> axis;       // the N + 1 grid coordinates, the same on every axis
     std::vector<float> rowValues;  // one row of field values from rowField
     // Below-the-level marks as bits: per row of samples along k, one word per chunk of cells.
+    // Only AllocateGrid and SampleField write samples, and both bring the marks up to date.
     std::vector<uint64_t> belowBits;
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 MixVoice mixVoices[VoiceCount];
@@ -18,6 +18,21 @@ int32_t blockSamples = 0;
 int32_t blockCount = 0;
 int32_t fillIndex = 0;
 XmModule* currentModule = nullptr;
+
+namespace {
+
+bool ProcessorHasAvx2() {
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();  // may run before the constructors that would otherwise do it
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool mixerUsesAvx2 = ProcessorHasAvx2();
 
 namespace {
 
@@ -122,6 +137,62 @@ inline void AddFourFrames(float* out, __m128 s, __m128 gainsFirstTwo, __m128 gai
     _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(s, s), gainsLastTwo)));
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUILL_MIXER_AVX2 1
+
+// The sample pairs (each sample and its successor) at four positions delta apart, one
+// 32-bit lane each with the first sample in the low half.
+__attribute__((target("avx2"))) inline __m128i FourPairs(const int16_t* data, uint64_t position, uint64_t delta) {
+    const __m128i a = _mm_loadu_si32(data + (position >> FractionBits));
+    const __m128i b = _mm_loadu_si32(data + ((position + delta) >> FractionBits));
+    const __m128i c = _mm_loadu_si32(data + ((position + 2 * delta) >> FractionBits));
+    const __m128i d = _mm_loadu_si32(data + ((position + 3 * delta) >> FractionBits));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+}
+
+// Eight frames at a time with constant gains, as FourFrames and AddFourFrames do four: the
+// sample pairs are read one by one (a gather is slower on some processors), the rest is the
+// same operations on the same values in eight lanes. Built for AVX2 whatever the build's baseline; only called where the
+// processor has it. Sample indices fit 31 bits: samples come from memory blocks whose size
+// is a 32-bit signed count of bytes.
+__attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t frames, const int16_t* data,
+                                                         uint64_t position, uint64_t delta, float gainLeft,
+                                                         float gainRight) {
+    const __m256i step = _mm256_set1_epi64x(int64_t(8 * delta));
+    __m256i early = _mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 2 * delta),
+                                       int64_t(position + 3 * delta));
+    __m256i late = _mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)));
+    const __m256 gains = _mm256_setr_ps(gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight, gainLeft,
+                                        gainRight);
+    const __m256i firstOfPair = _mm256_set1_epi32(0x00000001);       // 1 x s0 + 0 x s1
+    const __m256i secondMinusFirst = _mm256_set1_epi32(0x0001FFFF);  // -1 x s0 + 1 x s1
+    const __m256 scale = _mm256_set1_ps(InterpolationScale);
+    for (int32_t i = 0; i + 7 < frames; i += 8) {
+        // The positions' low halves (fractions) in frame order; the sample pairs one by one.
+        const __m256 e = _mm256_castsi256_ps(early), l = _mm256_castsi256_ps(late);
+        const __m256i fractions = _mm256_permute4x64_epi64(
+            _mm256_castps_si256(_mm256_shuffle_ps(e, l, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i pairs = _mm256_setr_m128i(FourPairs(data, position, delta), FourPairs(data, position + 4 * delta, delta));
+        position += 8 * delta;
+        const __m256i s0 = _mm256_madd_epi16(pairs, firstOfPair);
+        const __m256i difference = _mm256_madd_epi16(pairs, secondMinusFirst);
+        const __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), scale);
+        const __m256 s = _mm256_add_ps(_mm256_cvtepi32_ps(s0), _mm256_mul_ps(w, _mm256_cvtepi32_ps(difference)));
+        // s0 s0 s1 s1 | s4 s4 s5 s5 and s2 s2 s3 s3 | s6 s6 s7 s7, then frames 0-3 and 4-7.
+        const __m256 low = _mm256_unpacklo_ps(s, s), high = _mm256_unpackhi_ps(s, s);
+        float* frame = out + 2 * i;
+        _mm256_storeu_ps(frame, _mm256_add_ps(_mm256_loadu_ps(frame),
+                                              _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x20), gains)));
+        _mm256_storeu_ps(frame + 8, _mm256_add_ps(_mm256_loadu_ps(frame + 8),
+                                                  _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x31), gains)));
+        early = _mm256_add_epi64(early, step);
+        late = _mm256_add_epi64(late, step);
+    }
+    return position;
+}
+
+#endif
+
 #endif
 
 // Frames with gains that move by the increments every frame (a running ramp, or the odd
@@ -164,8 +235,14 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
 uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta,
                     float gainLeft, float gainRight) {
     int32_t i = 0;
+#if defined(QUILL_MIXER_AVX2)
+    if (frames >= 8 && mixerUsesAvx2) {
+        i = frames & ~7;
+        position = MixSettledEight(out, i, data, position, delta, gainLeft, gainRight);
+    }
+#endif
 #if defined(__SSE2__)
-    if (frames >= 4) {
+    if (frames - i >= 4) {
         FourFrames four(position, delta);
         const __m128 gains = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
         for (; i + 3 < frames; i += 4) {
@@ -261,6 +338,27 @@ bool WrapAtLoopPoint(MixVoice& v, const XmSample& s, uint64_t& position) {
     return true;
 }
 
+// Steps a silent voice over all of the frames left in this call at once, however many loop
+// points they cross: the loop folds the straight-line position to where stepping through
+// each loop point in turn would have taken it (two reflections of a ping-pong loop move the
+// position by two loop lengths; a forward loop repeats every length), which WrapAtLoopPoint
+// computes for any overshoot. Stores the position, or stops the voice at the end of a sample
+// without a loop. False (nothing done) for steps so large that the straight line would leave
+// 62 bits; the caller then goes loop point by loop point.
+bool SkipSilentFrames(MixVoice& v, const XmSample& s, uint64_t position, int32_t frames, uint64_t step) {
+    constexpr uint64_t StraightLineLimit = uint64_t(1) << 62;
+    uint64_t distance = 0;
+    if (__builtin_mul_overflow(uint64_t(frames), step, &distance) || distance >= StraightLineLimit ||
+        position >= StraightLineLimit)
+        return false;
+    position = v.playDirection == PlayForward ? position + distance : position - distance;
+    if (!WrapAtLoopPoint(v, s, position))
+        StopVoice(v);
+    else
+        StorePosition(v, position);
+    return true;
+}
+
 // The gains a settled voice is mixed with: the targets for whole pairs of frames, the
 // applied gains for an odd last frame. Neither changes while the voice stays settled.
 struct SettledGains {
@@ -339,6 +437,7 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames) {
                 v.appliedRight = v.gainRight * 256;
             }
         } else if (Silent(v)) {
+            if (reachesLoopPoint && SkipSilentFrames(v, s, position, remaining, step)) return;
             position += uint64_t(segment) * delta;  // all the steps at once, wrapping as they would
         } else {
             position = MixSettled(out, segment, s.data, position, delta, gains.left, gains.right);
@@ -373,9 +472,33 @@ void MixVoices(float* dest, int32_t frames) {
         if (mixVoices[i].sample) MixVoiceInto(mixVoices[i], dest, frames);
 }
 
+#if defined(QUILL_MIXER_AVX2)
+namespace {
+
+// Sixteen values at a time, as the eight-wide loop below; returns how many it converted.
+__attribute__((target("avx2"))) int32_t ClipSixteen(int16_t* out, const float* in, int32_t values) {
+    const __m256 low = _mm256_set1_ps(Pcm16Min);
+    const __m256 high = _mm256_set1_ps(Pcm16Max);
+    int32_t i = 0;
+    for (; i + 15 < values; i += 16) {
+        const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(in + i), low), high);
+        const __m256 b = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(in + i + 8), low), high);
+        // The pack works within each half: a0-3 b0-3 | a4-7 b4-7, put back in order.
+        const __m256i packed = _mm256_packs_epi32(_mm256_cvtps_epi32(a), _mm256_cvtps_epi32(b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames) {
     if (frames <= 0 || !out || !in) return;
     int32_t i = 0;
+#if defined(QUILL_MIXER_AVX2)
+    if (mixerUsesAvx2) i = ClipSixteen(out, in, 2 * frames);
+#endif
 #if defined(__SSE2__)
     // Eight at a time: max takes its second operand for NaN, as the test below does; the
     // clamped values convert with the same rounding and fit 16 bits, so the packing does

@@ -50,6 +50,11 @@ extern int32_t blockCount;       // blocks in the ring
 extern int32_t fillIndex;        // next block to fill
 extern XmModule* currentModule;  // the module being played, null when stopped
 
+// Whether the mixer uses its AVX2 loops (settled voices eight frames at a time rather than
+// four, the clip to 16 bits sixteen values at a time rather than eight): set where the
+// processor has AVX2. Both ways give the same samples; tests turn it off to check the other.
+extern bool mixerUsesAvx2;
+
 // Mixes block fillIndex of the ring, calling the module's tickHandler at every tick
 // boundary, and advances fillIndex. The replay clock.
 void FillBlock();

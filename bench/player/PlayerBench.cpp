@@ -4,8 +4,8 @@
 //
 //   player_bench [--reps N] [--seconds S] [--hash] [--only NAME] [SONG.xm ...]
 //
-// The songs are the built-in song (when this build has one), a 32-channel stress song and
-// any files given. --hash prints a hash of each song's output instead of timing it, so
+// The songs are the built-in song (when this build has one), a 32-channel stress song, a
+// 10-channel song with pitch effects on every channel and any files given. --hash prints a hash of each song's output instead of timing it, so
 // that a change to the mixer can be shown to leave the output unchanged.
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "assets/Assets.h"
 #include "bench/player/PassLength.h"
 #include "bench/player/Players.h"
+#include "bench/player/EffectSong.h"
 #include "bench/player/StressSong.h"
 #include "music/Mixer.h"
 
@@ -99,7 +100,7 @@ bool Time(const Song& song, int reps, Timing& timing) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Times our player against libxmp on the built-in song, a stress song and any XM files."};
+    CLI::App app{"Times our player against libxmp on the built-in song, a stress song, a pitch-effect song and any XM files."};
     int reps = 5;
     double seconds = 0.0;
     bool hash = false;
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1000));
     app.add_option("--seconds", seconds, "render this long instead of one pass")->check(CLI::PositiveNumber);
     app.add_flag("--hash", hash, "print a hash of each output instead of timing");
-    app.add_option("--only", only, "run only the song of this name (built-in, stress-32ch or a file name)");
+    app.add_option("--only", only, "run only the song of this name (built-in, stress-32ch, effects-10ch or a file name)");
     app.add_option("songs", paths, "more XM files");
     CLI11_PARSE(app, argc, argv);
 
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
     if (SongModule.size > 0)
         songs.push_back({"built-in", std::vector<uint8_t>(SongModule.data, SongModule.data + SongModule.size)});
     songs.push_back({"stress-32ch", MakeStressSong()});
+    songs.push_back({"effects-10ch", MakeEffectSong()});
     for (const std::string& path : paths) {
         Song song{path, {}};
         if (!ReadFile(path, song.bytes)) {

@@ -44,6 +44,12 @@ const LzwCase LzwCases[] = {
     {"MissingPixelsAreBlack", 2, 4, 3, 2, {{4, 3}, {1, 3}, {2, 3}, {5, 3}, {5, 3}}, {1, 2, -1, -1, -1, -1}},
     // minimum code size 3 but only 4 colours: index 7 has no colour
     {"IndexBeyondColourTableIsBlack", 3, 4, 2, 1, {{8, 4}, {7, 4}, {1, 4}}, {-1, 1}},
+    // minimum code size 3: clear 8, first free 10. 13 lies beyond the table: (2) plus its
+    // first colour; 12 then is the string of stale entry 13 (zeroed: colour 0) plus 2.
+    // After the clear the table is built afresh: 10 = (3 4), 12 = (3 4) plus 3.
+    {"CorruptCodesThenClearDecodeAfresh", 3, 8, 18, 1,
+     {{8, 4}, {1, 4}, {2, 4}, {13, 4}, {12, 4}, {10, 4}, {8, 4}, {3, 4}, {4, 4}, {10, 4}, {12, 4}, {11, 4}, {9, 4}},
+     {1, 2, 2, 2, 0, 0, 2, 1, 2, 3, 4, 3, 4, 3, 4, 3, 4, 3}},
     // minimum code size 9: clear 512, first free 514, codes start 10 bits wide
     {"MinimumCodeSize9", 9, 256, 4, 1, {{512, 10}, {3, 10}, {200, 10}, {514, 10}, {513, 10}}, {3, 200, 3, 200}},
 };

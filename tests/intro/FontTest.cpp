@@ -58,7 +58,7 @@ std::vector<uint8_t> MarkedStrip(int width, int height)
     return strip;
 }
 
-// gluScaleImage interpolates between neighbouring cells of the 16 x 11 cell, wrapping round at
+// The box-filter scale (as gluScaleImage) mixes neighbouring pixels of the 16 x 11 cell, wrapping round at
 // its edges, so the checks look at texels well inside a row or column of the cell.
 constexpr std::array<int, 3> Black = {0, 0, 0};
 

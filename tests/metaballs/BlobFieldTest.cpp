@@ -2,6 +2,7 @@
 // the row form against the point form, and the motion law.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 #include "metaballs/BlobField.h"
@@ -99,25 +100,30 @@ TEST_F(BlobFieldTest, AtACentreTheValueIsLargeButFinite)
 
 TEST_F(BlobFieldTest, RowFormGivesTheSameBitsAsThePointForm)
 {
-    // Grid-like rows of several lengths (vectorised bodies and their remainders), at the
-    // centres of a few frames, and one row through a centre.
-    for (float a : {0.0f, 100.0f, 523.7f, 2000.0f}) {
-        MoveBlobs(a);
-        for (int count : {1, 3, 4, 7, 26, 33}) {
-            std::vector<float> z(count), values(count);
-            for (int k = 0; k < count; ++k)
-                z[k] = static_cast<float>(2 * k) / static_cast<float>(count) - 1.0f;
-            const float x = -0.36f, y = 0.12f;
-            BlobFieldRow(x, y, z.data(), count, values.data());
-            for (int k = 0; k < count; ++k)
-                ASSERT_EQ(values[k], BlobField(x, y, z[k])) << "a " << a << " count " << count << " k " << k;
+    // Both row forms (with AVX where the processor has it, and without), on grid-like rows of
+    // several lengths (whole groups of four and eight points and every kind of remainder) at
+    // the centres of a few frames, and on one row through a centre.
+    for (FieldRowFunction rowForm : {BlobFieldRow, BlobFieldRowNarrow}) {
+        for (float a : {0.0f, 100.0f, 523.7f, 2000.0f}) {
+            MoveBlobs(a);
+            for (int count : {1, 3, 4, 7, 8, 9, 15, 16, 17, 26, 33}) {
+                std::vector<float> z(count), values(count), expected(count);
+                for (int k = 0; k < count; ++k)
+                    z[k] = static_cast<float>(2 * k) / static_cast<float>(count) - 1.0f;
+                const float x = -0.36f, y = 0.12f;
+                rowForm(x, y, z.data(), count, values.data());
+                for (int k = 0; k < count; ++k)
+                    expected[k] = BlobField(x, y, z[k]);
+                ASSERT_EQ(std::memcmp(values.data(), expected.data(), count * sizeof(float)), 0)
+                    << "a " << a << " count " << count;
+            }
         }
+        const float z[3] = {blobs[1].z - 0.08f, blobs[1].z, blobs[1].z + 0.08f};
+        float values[3];
+        rowForm(blobs[1].x, blobs[1].y, z, 3, values);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(values[k], BlobField(blobs[1].x, blobs[1].y, z[k]));
     }
-    const float z[3] = {blobs[1].z - 0.08f, blobs[1].z, blobs[1].z + 0.08f};
-    float values[3];
-    BlobFieldRow(blobs[1].x, blobs[1].y, z, 3, values);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(values[k], BlobField(blobs[1].x, blobs[1].y, z[k]));
 }
 
 TEST_F(BlobFieldTest, MotionLaw)

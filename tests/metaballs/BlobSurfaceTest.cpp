@@ -140,15 +140,20 @@ TEST_F(SurfaceTest, RebuildingReplacesTheListWithTheSameTriangles)
     EXPECT_EQ(surface.GetTriangles().size(), first.size());
 }
 
-// The whole-grid build (row sampling, packed case scan, normals in one pass) must give
-// exactly what sampling point by point and triangulating every cell in order gives, also on
-// grids whose rows span more than one 63-cell chunk of packed marks.
+// The whole-grid build (SIMD row sampling, marks taken while sampling, packed case scan,
+// normals in one pass) must give exactly what sampling point by point and triangulating every
+// cell in order gives: on the intro's grid over a minute of frames, and on grids whose rows
+// span more than one 63-cell chunk of packed marks.
 TEST_F(SurfaceTest, BuildEqualsTriangulatingEveryCellInOrder)
 {
+    std::vector<float> introFrames;
+    for (uint32_t elapsed = 0; elapsed < 60000; elapsed += 97)
+        introFrames.push_back(static_cast<float>(elapsed) / 10.0f);
+    const std::vector<float> someFrames = {0.0f, 100.0f, 250.0f, 777.0f, 1500.0f, 2000.0f};
     for (int n : {BlobGridCells, 63, 64, 70}) {
         CBlobSurface fast(n, BlobIsoLevel, BlobField, BlobFieldRow);
         CBlobSurface plain(n, BlobIsoLevel, BlobField);
-        for (float a : {0.0f, 100.0f, 250.0f, 777.0f, 1500.0f, 2000.0f}) {
+        for (float a : n == BlobGridCells ? introFrames : someFrames) {
             MoveBlobs(a);
             fast.SampleField();
             plain.SampleField();

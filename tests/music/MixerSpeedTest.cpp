@@ -1,5 +1,6 @@
-// The mixer's fast paths (silent voices advanced without arithmetic, the vectorised loop for
-// settled gains) must give exactly what the plain per-frame loop gives. The golden hashes
+// The mixer's fast paths (silent voices advanced without arithmetic, across any number of
+// loop points at once; the vectorised loops for settled gains, four and eight frames at a
+// time) must give exactly what the plain per-frame loop gives. The golden hashes
 // below were taken from the plain loop; they hold for x86-64 builds without FMA contraction.
 #include <gtest/gtest.h>
 
@@ -31,6 +32,17 @@ bool GoldenHashesApply() {
     return false;
 #endif
 }
+
+// The ways this processor can mix: with the AVX2 loops where it has AVX2, and without; each
+// must give the golden hashes.
+std::vector<bool> Avx2Paths() {
+    return mixerUsesAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false};
+}
+
+struct RestoreMixerPath {
+    const bool saved = mixerUsesAvx2;
+    ~RestoreMixerPath() { mixerUsesAvx2 = saved; }
+};
 
 class MixerSpeedTest : public OfflineMixerTest {};
 
@@ -98,73 +110,77 @@ TEST_F(MixerSpeedTest, RandomVoicesMixAsThePlainLoopDid) {
     // ramping, silent, fading out, settled with a fractional applied gain), mixed in pieces
     // of odd and even lengths with gain changes between the pieces.
     if (!GoldenHashesApply()) GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
-    std::mt19937 rng(777);
-    const uint8_t kinds[] = {LoopNone, LoopForward, LoopPingPong};
-    uint64_t hash = FnvStart;
-    for (int trial = 0; trial < 400; ++trial) {
-        std::vector<TestSample> samples;
-        samples.reserve(8);
-        memset(static_cast<void*>(mixVoices), 0, sizeof mixVoices);
-        const int voices = 1 + int(rng() % 8);
-        for (int k = 0; k < voices; ++k) {
-            const uint32_t longest = rng() % 2 ? 300 : 5000;
-            const uint32_t length = 1 + rng() % longest;
-            const uint8_t kind = kinds[rng() % 3];
-            const uint32_t loopStart = rng() % length;
-            const uint32_t loopLength = 1 + rng() % (length - loopStart);
-            samples.emplace_back(Noise(length, rng), kind, loopStart, loopLength);
-            const XmSample& s = samples.back().sample;
-            MixVoice& v = mixVoices[(k * 7 + rng() % 7) % MixedVoiceCount];
-            if (v.sample) continue;
-            v.sample = &samples.back().sample;
-            v.samplePos = int32_t(rng() % length);
-            v.samplePosFrac = uint32_t(rng());
-            v.stepWhole = int32_t(rng() % 4);
-            v.stepFrac = uint32_t(rng());
-            v.playDirection = 1;
-            if (kind == LoopPingPong && rng() % 2) {
-                v.playDirection = 2;
-                v.samplePos = int32_t(s.loopStart + rng() % s.loopLength);
+    RestoreMixerPath restore;
+    for (const bool eightFrames : Avx2Paths()) {
+        mixerUsesAvx2 = eightFrames;
+        std::mt19937 rng(777);
+        const uint8_t kinds[] = {LoopNone, LoopForward, LoopPingPong};
+        uint64_t hash = FnvStart;
+        for (int trial = 0; trial < 400; ++trial) {
+            std::vector<TestSample> samples;
+            samples.reserve(8);
+            memset(static_cast<void*>(mixVoices), 0, sizeof mixVoices);
+            const int voices = 1 + int(rng() % 8);
+            for (int k = 0; k < voices; ++k) {
+                const uint32_t longest = rng() % 2 ? 300 : 5000;
+                const uint32_t length = 1 + rng() % longest;
+                const uint8_t kind = kinds[rng() % 3];
+                const uint32_t loopStart = rng() % length;
+                const uint32_t loopLength = 1 + rng() % (length - loopStart);
+                samples.emplace_back(Noise(length, rng), kind, loopStart, loopLength);
+                const XmSample& s = samples.back().sample;
+                MixVoice& v = mixVoices[(k * 7 + rng() % 7) % MixedVoiceCount];
+                if (v.sample) continue;
+                v.sample = &samples.back().sample;
+                v.samplePos = int32_t(rng() % length);
+                v.samplePosFrac = uint32_t(rng());
+                v.stepWhole = int32_t(rng() % 4);
+                v.stepFrac = uint32_t(rng());
+                v.playDirection = 1;
+                if (kind == LoopPingPong && rng() % 2) {
+                    v.playDirection = 2;
+                    v.samplePos = int32_t(s.loopStart + rng() % s.loopLength);
+                }
+                auto gain = [&] { return rng() % 3 == 0 ? 0 : int32_t(rng() % 256); };
+                v.gainLeft = gain();
+                v.gainRight = gain();
+                switch (rng() % 5) {
+                case 0: v.gainLeft = v.gainRight = 0; break;                          // silent
+                case 1: v.appliedLeft = v.gainLeft * 256; v.appliedRight = v.gainRight * 256; break;  // settled
+                case 2:  // settled, with fractions left over from a cut ramp
+                    v.appliedLeft = v.gainLeft * 256 + int32_t(rng() % 256);
+                    v.appliedRight = v.gainRight * 256 + int32_t(rng() % 256);
+                    break;
+                case 3: v.gainLeft = v.gainRight = 0; v.appliedLeft = int32_t(rng() % 65536); break;  // fading out
+                default: v.appliedLeft = int32_t(rng() % 65536); v.appliedRight = int32_t(rng() % 65536); break;
+                }
             }
-            auto gain = [&] { return rng() % 3 == 0 ? 0 : int32_t(rng() % 256); };
-            v.gainLeft = gain();
-            v.gainRight = gain();
-            switch (rng() % 5) {
-            case 0: v.gainLeft = v.gainRight = 0; break;                          // silent
-            case 1: v.appliedLeft = v.gainLeft * 256; v.appliedRight = v.gainRight * 256; break;  // settled
-            case 2:  // settled, with fractions left over from a cut ramp
-                v.appliedLeft = v.gainLeft * 256 + int32_t(rng() % 256);
-                v.appliedRight = v.gainRight * 256 + int32_t(rng() % 256);
-                break;
-            case 3: v.gainLeft = v.gainRight = 0; v.appliedLeft = int32_t(rng() % 65536); break;  // fading out
-            default: v.appliedLeft = int32_t(rng() % 65536); v.appliedRight = int32_t(rng() % 65536); break;
+            const int32_t frames = int32_t(rng() % 3000);
+            std::vector<float> out(2 * size_t(frames));
+            for (int32_t done = 0; done < frames;) {
+                const uint32_t longest = rng() % 2 ? 5 : 900;
+                const int32_t n = std::min<int32_t>(frames - done, 1 + int32_t(rng() % longest));
+                MixVoices(out.data() + 2 * done, n);
+                done += n;
+                for (int i = 0; i < MixedVoiceCount; ++i)
+                    if (mixVoices[i].sample && rng() % 8 == 0) mixVoices[i].gainLeft = rng() % 2 ? 0 : int32_t(rng() % 256);
+            }
+            hash = Fnv1a(hash, out.data(), out.size() * sizeof(float));
+            for (const MixVoice& v : mixVoices) {
+                const int32_t state[] = {v.sample != nullptr, v.samplePos, int32_t(v.samplePosFrac), v.playDirection,
+                                         v.appliedLeft, v.appliedRight, v.rampRemaining};
+                hash = Fnv1a(hash, state, sizeof state);
             }
         }
-        const int32_t frames = int32_t(rng() % 3000);
-        std::vector<float> out(2 * size_t(frames));
-        for (int32_t done = 0; done < frames;) {
-            const uint32_t longest = rng() % 2 ? 5 : 900;
-            const int32_t n = std::min<int32_t>(frames - done, 1 + int32_t(rng() % longest));
-            MixVoices(out.data() + 2 * done, n);
-            done += n;
-            for (int i = 0; i < MixedVoiceCount; ++i)
-                if (mixVoices[i].sample && rng() % 8 == 0) mixVoices[i].gainLeft = rng() % 2 ? 0 : int32_t(rng() % 256);
-        }
-        hash = Fnv1a(hash, out.data(), out.size() * sizeof(float));
-        for (const MixVoice& v : mixVoices) {
-            const int32_t state[] = {v.sample != nullptr, v.samplePos, int32_t(v.samplePosFrac), v.playDirection,
-                                     v.appliedLeft, v.appliedRight, v.rampRemaining};
-            hash = Fnv1a(hash, state, sizeof state);
-        }
+        // Agrees with a plain per-frame reference of the mixer, including the fix that lets a ping-pong
+        // loop near the sample's start bounce off both ends when one step overshoots its end.
+        EXPECT_EQ(hash, 0xd1d5fbd8df936cc2ull) << (eightFrames ? "eight" : "four") << " frames at a time";
     }
-    // Agrees with a plain per-frame reference of the mixer, including the fix that lets a ping-pong
-    // loop near the sample's start bounce off both ends when one step overshoots its end.
-    EXPECT_EQ(hash, 0xd1d5fbd8df936cc2ull);
 }
 
 TEST(MixerSpeedClip, EveryLaneRoundsAndClampsAlike) {
-    // Each value at every place of a buffer longer than one eight-wide step, so that both
-    // the wide loop and the tail convert it.
+    // Each value at every place of a buffer longer than a sixteen-wide and an eight-wide step,
+    // so that the wide loops (with and without AVX2) and the tail all convert it.
     const struct {
         float in;
         int16_t out;
@@ -181,15 +197,19 @@ TEST(MixerSpeedClip, EveryLaneRoundsAndClampsAlike) {
         {65535.5f, 32767},
         {-1e9f, -32768},
     };
-    constexpr int32_t Frames = 11;
-    for (const auto& c : cases) {
-        for (int32_t at = 0; at < 2 * Frames; ++at) {
-            std::vector<float> in(2 * Frames, 1.0f);
-            in[size_t(at)] = c.in;
-            std::vector<int16_t> out(2 * Frames, 0);
-            ClipToPcm16(out.data(), in.data(), Frames);
-            for (int32_t i = 0; i < 2 * Frames; ++i)
-                ASSERT_EQ(out[size_t(i)], i == at ? c.out : 1) << c.in << " at " << at;
+    constexpr int32_t Frames = 13;
+    RestoreMixerPath restore;
+    for (const bool avx2 : Avx2Paths()) {
+        mixerUsesAvx2 = avx2;
+        for (const auto& c : cases) {
+            for (int32_t at = 0; at < 2 * Frames; ++at) {
+                std::vector<float> in(2 * Frames, 1.0f);
+                in[size_t(at)] = c.in;
+                std::vector<int16_t> out(2 * Frames, 0);
+                ClipToPcm16(out.data(), in.data(), Frames);
+                for (int32_t i = 0; i < 2 * Frames; ++i)
+                    ASSERT_EQ(out[size_t(i)], i == at ? c.out : 1) << c.in << " at " << at << (avx2 ? " with" : " without") << " AVX2";
+            }
         }
     }
 }
@@ -234,19 +254,24 @@ std::vector<uint8_t> DenseSong() {
 
 TEST(MixerSpeedSong, DenseSongRendersAsThePlainLoopDid) {
     if (!GoldenHashesApply()) GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
-    constexpr int32_t Seconds = 4;
-    XmModule* module = LoadXm(DenseSong());
-    ASSERT_NE(module, nullptr);
-    outputRate = 44100;
-    ASSERT_TRUE(StartOfflineRender(module));
-    std::vector<int16_t> pcm(2 * size_t(outputRate) * Seconds);
-    RenderOffline(pcm.data(), outputRate * Seconds);
-    StopOfflineRender();
-    FreeModule(module);
-    EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 1000);  // the song is heard
-    // Since panning 0 is heard on the left, this is the earlier golden render (0xc931d421e61f6b0c)
-    // with its two sides exchanged, sample for sample.
-    EXPECT_EQ(Fnv1a(FnvStart, pcm.data(), pcm.size() * sizeof(int16_t)), 0xa9a865cfd1e040d4ull);
+    RestoreMixerPath restore;
+    for (const bool eightFrames : Avx2Paths()) {
+        mixerUsesAvx2 = eightFrames;
+        constexpr int32_t Seconds = 4;
+        XmModule* module = LoadXm(DenseSong());
+        ASSERT_NE(module, nullptr);
+        outputRate = 44100;
+        ASSERT_TRUE(StartOfflineRender(module));
+        std::vector<int16_t> pcm(2 * size_t(outputRate) * Seconds);
+        RenderOffline(pcm.data(), outputRate * Seconds);
+        StopOfflineRender();
+        FreeModule(module);
+        EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 1000);  // the song is heard
+        // Since panning 0 is heard on the left, this is the earlier golden render
+        // (0xc931d421e61f6b0c) with its two sides exchanged, sample for sample.
+        EXPECT_EQ(Fnv1a(FnvStart, pcm.data(), pcm.size() * sizeof(int16_t)), 0xa9a865cfd1e040d4ull)
+            << (eightFrames ? "eight" : "four") << " frames at a time";
+    }
 }
 
 }  // namespace
