@@ -29,26 +29,26 @@
 #include "image/ScaleImage.h"
 #include "intro/BitmapFont.h"
 #include "intro/Intro.h"
+#include "intro/Layout.h"
+#include "intro/Texts.h"
 #include "music/Loader.h"
+#include "music/MemStream.h"
 #include "music/Music.h"
 #include "music/OfflineRender.h"
 #include "music/Output.h"
-#include "platform/SdlWaveOut.h"
+#include "platform/WaveOutDevice.h"
 #include "shell/Texture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned ClientWidth = 800;
-constexpr unsigned ClientHeight = 600;
 // As the intro has them.
 constexpr int LogoTextureEdge = 1024;
-constexpr int GlyphWidth = 16;
-constexpr int GlyphHeight = 11;
+constexpr int GlyphWidth = FontGlyphWidth;
+constexpr int GlyphHeight = FontGlyphHeight;
 constexpr int GlyphTextureEdge = 32;
 constexpr int GlyphCount = 50;
-constexpr const char* FontAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !()+=-?/ ><,.";
 constexpr int StartTimeField = 22;  // of /proc/self/stat: process start in clock ticks since boot
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -147,7 +147,7 @@ int main() {
 
     std::unique_ptr<CMusic> music;
     steps.Time("song load", [&] {
-        SetWaveOutDevice(GetSdlWaveOutDevice());
+        SetWaveOutDevice(GetSystemWaveOutDevice());
         music = std::make_unique<CMusic>();
         music->Load(SongModule.data, static_cast<int32_t>(SongModule.size));
     });
@@ -200,7 +200,7 @@ int main() {
     // A whole intro, then its first frame.
     std::unique_ptr<CIntro> intro;
     try {
-        intro = std::make_unique<CIntro>("Vexmoor - Quillarion", ClientWidth, ClientHeight, false, nullptr,
+        intro = std::make_unique<CIntro>(IntroTitle, ClientWidth, ClientHeight, false, nullptr,
                                          IntroOptions{[] { return uint32_t(0); }, false});
     } catch (const EOpenGL& error) {
         std::fprintf(stderr, "startup_bench: %s\n", error.GetText());
