@@ -62,8 +62,6 @@ public:
     const GridSample& Sample(int i, int j, int k) const { return samples[i][j][k]; }
     const CellCorners& Cell(int i, int j, int k) const { return cells[i][j][k]; }
     const std::vector<SurfaceTriangle>& GetTriangles() const { return triangles; }
-    int GetCellsPerAxis() const { return cellsPerAxis; }
-    float GetIsoLevel() const { return isoLevel; }
 
 private:
     // Appends the triangles of one case without their normals.

@@ -254,7 +254,7 @@ TEST_F(SurfaceTest, NormalIsTheUnitCrossProductAndDefinedForZeroArea)
 // surface is closed and consistently oriented. Vertices are identified by grid edge: a cut
 // shared by neighbouring cells is interpolated from opposite ends there, so its positions
 // agree to rounding, not bit for bit.
-TEST_F(SurfaceTest, SurfaceIsClosedFrameAfterFrame)
+TEST_F(SurfaceTest, IsClosedFrameAfterFrame)
 {
     CBlobSurface surface(BlobGridCells, BlobIsoLevel, BlobField, BlobFieldRow);
     const int n = BlobGridCells;

@@ -46,7 +46,7 @@ std::vector<int16_t> Ascending(int n, int scale) {
     return pcm;
 }
 
-TEST_F(MixerTest, MixerForwardLoopPlaysTheLoopOverAndOver) {
+TEST_F(MixerTest, ForwardLoopPlaysTheLoopOverAndOver) {
     TestSample ts(Ascending(40, 100), LoopForward, 10, 20);
     Play(ts, 25);
     const std::vector<float> out = Mix(65);
@@ -58,7 +58,7 @@ TEST_F(MixerTest, MixerForwardLoopPlaysTheLoopOverAndOver) {
     }
 }
 
-TEST_F(MixerTest, MixerLastLoopFrameInterpolatesTowardsTheLoopStart) {
+TEST_F(MixerTest, LastLoopFrameInterpolatesTowardsTheLoopStart) {
     TestSample ts(Ascending(40, 100), LoopForward, 10, 20);
     Play(ts, 29, 0, 0, 0x80000000u);  // step 0.5
     const std::vector<float> out = Mix(2);
@@ -66,7 +66,7 @@ TEST_F(MixerTest, MixerLastLoopFrameInterpolatesTowardsTheLoopStart) {
     EXPECT_EQ(out[2], (2900.0f + 1000.0f) / 2);  // data[30] is the guard copy of data[10]
 }
 
-TEST_F(MixerTest, MixerPingPongHasAPeriodOfFortyFrames) {
+TEST_F(MixerTest, PingPongHasAPeriodOfFortyFrames) {
     TestSample ts(Ascending(40, 100), LoopPingPong, 10, 20);
     for (int k = 0; k <= 85; ++k) {
         MixVoice& v = Play(ts, 10);
@@ -84,7 +84,7 @@ TEST_F(MixerTest, MixerPingPongHasAPeriodOfFortyFrames) {
     }
 }
 
-TEST_F(MixerTest, MixerPingPongTurnsInsideALoopStartingAtZero) {
+TEST_F(MixerTest, PingPongTurnsInsideALoopStartingAtZero) {
     // Landing exactly on the loop start going backward must not reflect to 0 - 2^-32,
     // which would read before the sample.
     TestSample ts(Ascending(30, 100), LoopPingPong, 0, 20);
@@ -99,7 +99,7 @@ TEST_F(MixerTest, MixerPingPongTurnsInsideALoopStartingAtZero) {
     EXPECT_EQ(v.sample, &ts.sample);
 }
 
-TEST_F(MixerTest, MixerPingPongBouncesOffBothEndsOfATinyLoopAtTheStart) {
+TEST_F(MixerTest, PingPongBouncesOffBothEndsOfATinyLoopAtTheStart) {
     // A step longer than the loop's end overshoots it by more than the end itself: the
     // reflection lands below zero and must bounce off the loop start again, not stop.
     TestSample ts(Ascending(16, 100), LoopPingPong, 0, 2);
@@ -112,7 +112,7 @@ TEST_F(MixerTest, MixerPingPongBouncesOffBothEndsOfATinyLoopAtTheStart) {
     }
 }
 
-TEST_F(MixerTest, MixerOneShotEndsAfterItsLength) {
+TEST_F(MixerTest, OneShotEndsAfterItsLength) {
     TestSample ts(std::vector<int16_t>(100, 1000), LoopNone);
     MixVoice& v = Play(ts, 0);
     Mix(99);
@@ -128,7 +128,7 @@ TEST_F(MixerTest, MixerOneShotEndsAfterItsLength) {
     EXPECT_EQ(out[2 * 100], 0.0f);
 }
 
-TEST_F(MixerTest, MixerSilentVoiceIsSkippedAndUntouched) {
+TEST_F(MixerTest, SilentVoiceIsSkippedAndUntouched) {
     MixVoice& v = mixVoices[5];
     memset(static_cast<void*>(&v), 0x5A, sizeof v);
     v.sample = nullptr;
@@ -138,7 +138,7 @@ TEST_F(MixerTest, MixerSilentVoiceIsSkippedAndUntouched) {
     for (float f : out) EXPECT_EQ(f, 0.0f);
 }
 
-TEST_F(MixerTest, MixerSettledVoiceWithOneSideSilentIsStillMixed) {
+TEST_F(MixerTest, SettledVoiceWithOneSideSilentIsStillMixed) {
     // Hard-panned voices: one gain 0, the other not. Nine frames take the four-frame path
     // twice and the odd last frame once; the silent side gets exactly nothing.
     const struct {
@@ -166,7 +166,7 @@ TEST_F(MixerTest, MixerSettledVoiceWithOneSideSilentIsStillMixed) {
     }
 }
 
-TEST_F(MixerTest, MixerGainRampsOverRampSamplesFrames) {
+TEST_F(MixerTest, GainRampsOverRampSamplesFrames) {
     TestSample ts(std::vector<int16_t>(40, 10000), LoopForward, 0, 20);  // segments end inside the ramp
     MixVoice& v = Play(ts, 0, 0, 1, 0, 0);
     v.gainLeft = 100;
@@ -180,7 +180,7 @@ TEST_F(MixerTest, MixerGainRampsOverRampSamplesFrames) {
     EXPECT_FLOAT_EQ(settled[0], 10000.0f * 100 / 255);
 }
 
-TEST_F(MixerTest, MixerGainChangeMidRampStartsANewRamp) {
+TEST_F(MixerTest, GainChangeMidRampStartsANewRamp) {
     TestSample ts(std::vector<int16_t>(400, 10000), LoopForward, 0, 400);
     MixVoice& v = Play(ts, 0, 0, 1, 0, 0);
     v.gainLeft = 100;
@@ -229,7 +229,7 @@ void SpeedUpOnFirstTick(XmModule* m) {
     tickStarts.push_back(0);
 }
 
-TEST_F(MixerTest, MixerClockTicksEveryTickSamples) {
+TEST_F(MixerTest, ClockTicksEveryTickSamples) {
     EXPECT_EQ(outputRate, 44100);
     EXPECT_EQ(module.samplesPerTick, 882);
     tickStarts.clear();
@@ -242,7 +242,7 @@ TEST_F(MixerTest, MixerClockTicksEveryTickSamples) {
     EXPECT_EQ(module.tickSamplesLeft, 878);
 }
 
-TEST_F(MixerTest, MixerBpmChangeAppliesToTheTickThatMadeIt) {
+TEST_F(MixerTest, BpmChangeAppliesToTheTickThatMadeIt) {
     tickStarts.clear();
     module.tickHandler = SpeedUpOnFirstTick;
     FillBlock();
@@ -250,7 +250,7 @@ TEST_F(MixerTest, MixerBpmChangeAppliesToTheTickThatMadeIt) {
     EXPECT_EQ(module.tickSamplesLeft, 3 * 441 - 884);
 }
 
-TEST_F(MixerTest, MixerFillBlockWritesTheBlockAndWraps) {
+TEST_F(MixerTest, FillBlockWritesTheBlockAndWraps) {
     TestSample ts(std::vector<int16_t>(64, 1000), LoopForward, 0, 64);
     Play(ts, 0);
     FillBlock();
@@ -264,7 +264,7 @@ TEST_F(MixerTest, MixerFillBlockWritesTheBlockAndWraps) {
     EXPECT_EQ(fillIndex, 0);
 }
 
-TEST_F(MixerTest, MixerRenderIsTheSameInAnyChunks) {
+TEST_F(MixerTest, RenderIsTheSameInAnyChunks) {
     // Positions must stay inside the sample for any step, loop and start, and mixing in
     // pieces must give exactly what one call gives.
     std::mt19937 rng(20240611);

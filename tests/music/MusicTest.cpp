@@ -15,7 +15,7 @@ protected:
     FakeWaveOut device;
 };
 
-TEST_F(MusicTest, MusicPlaysALoadedSongUntilDestroyed) {
+TEST_F(MusicTest, PlaysALoadedSongUntilDestroyed) {
     const std::vector<uint8_t> song = WriteXm(MakeSimpleSong());
     {
         CMusic music;
@@ -29,7 +29,7 @@ TEST_F(MusicTest, MusicPlaysALoadedSongUntilDestroyed) {
     EXPECT_EQ(device.closes, 1);
 }
 
-TEST_F(MusicTest, MusicWithoutASongStaysSilent) {
+TEST_F(MusicTest, WithoutASongStaysSilent) {
     std::vector<uint8_t> notXm = WriteXm(MakeSimpleSong());
     notXm[0] = 'e';
     CMusic empty;
@@ -39,7 +39,7 @@ TEST_F(MusicTest, MusicWithoutASongStaysSilent) {
     EXPECT_EQ(device.opens, 0);
 }
 
-TEST_F(MusicTest, MusicDestroyedAfterAFailedLoadStopsNothing) {
+TEST_F(MusicTest, DestroyedAfterAFailedLoadStopsNothing) {
     const std::vector<uint8_t> song = WriteXm(MakeSimpleSong());
     CMusic playing;
     playing.Load(song.data(), int32_t(song.size()));

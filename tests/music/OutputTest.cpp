@@ -91,7 +91,7 @@ protected:
     XmModule module{};
 };
 
-TEST_F(OutputTest, OutputStartSizesTheRingAndPrefillsIt) {
+TEST_F(OutputTest, StartSizesTheRingAndPrefillsIt) {
     ASSERT_TRUE(StartPlayback(&module));
     EXPECT_EQ(device.openRate, 44100);
     EXPECT_EQ(blockSamples, 884);
@@ -115,7 +115,7 @@ TEST_F(OutputTest, OutputStartSizesTheRingAndPrefillsIt) {
     }
 }
 
-TEST_F(OutputTest, OutputRefillsEveryBlockBehindThePlayPosition) {
+TEST_F(OutputTest, RefillsEveryBlockBehindThePlayPosition) {
     ASSERT_TRUE(StartPlayback(&module));
     PlayTo(3 * BlockBytes + 100, 103);
     EXPECT_EQ(blocksFilled[100], 0);
@@ -127,7 +127,7 @@ TEST_F(OutputTest, OutputRefillsEveryBlockBehindThePlayPosition) {
     EXPECT_EQ(blocksFilled[112], 12);
 }
 
-TEST_F(OutputTest, OutputByteCounterWrapDoesNotMoveThePlayBlock) {
+TEST_F(OutputTest, ByteCounterWrapDoesNotMoveThePlayBlock) {
     ASSERT_TRUE(StartPlayback(&module));
     PlayTo(0xFFFFFFFFu - 999, 139);  // frame 1073741574: block 39
     EXPECT_EQ(blocksFilled[138], 38);
@@ -135,7 +135,7 @@ TEST_F(OutputTest, OutputByteCounterWrapDoesNotMoveThePlayBlock) {
     EXPECT_EQ(blocksFilled[139], 39);
 }
 
-TEST_F(OutputTest, OutputStopWaitsForTheBlockBeingMixed) {
+TEST_F(OutputTest, StopWaitsForTheBlockBeingMixed) {
     ASSERT_TRUE(StartPlayback(&module));
     holdInHandler = true;
     device.position = BlockBytes;
@@ -152,7 +152,7 @@ TEST_F(OutputTest, OutputStopWaitsForTheBlockBeingMixed) {
     EXPECT_EQ(currentModule, nullptr);
 }
 
-TEST_F(OutputTest, OutputSecondStartRestartsTheSong) {
+TEST_F(OutputTest, SecondStartRestartsTheSong) {
     ASSERT_TRUE(StartPlayback(&module));
     PlayTo(5 * BlockBytes, 105);
     EXPECT_EQ(module.row, 7);
@@ -166,7 +166,7 @@ TEST_F(OutputTest, OutputSecondStartRestartsTheSong) {
     EXPECT_EQ(blocksFilled[204], 99);
 }
 
-TEST_F(OutputTest, OutputResetsThePlaybackFields) {
+TEST_F(OutputTest, ResetsThePlaybackFields) {
     module.orderPosition = 3;
     module.tick = 2;
     module.nextRow = 5;
@@ -195,7 +195,7 @@ TEST_F(OutputTest, OutputResetsThePlaybackFields) {
     xmChannels[2].volume = 0;
 }
 
-TEST_F(OutputTest, OutputRefusals) {
+TEST_F(OutputTest, Refusals) {
     EXPECT_FALSE(StartPlayback(nullptr));
     EXPECT_FALSE(StopPlayback(nullptr));
 
@@ -218,7 +218,7 @@ TEST_F(OutputTest, OutputRefusals) {
     EXPECT_EQ(currentModule, nullptr);
 }
 
-TEST_F(OutputTest, OutputFreeingAnotherModuleLeavesPlaybackAlone) {
+TEST_F(OutputTest, FreeingAnotherModuleLeavesPlaybackAlone) {
     ASSERT_TRUE(StartPlayback(&module));
     XmModule* other = LoadXm(WriteXm(MakeSimpleSong()));
     ASSERT_NE(other, nullptr);
@@ -227,7 +227,7 @@ TEST_F(OutputTest, OutputFreeingAnotherModuleLeavesPlaybackAlone) {
     EXPECT_EQ(currentModule, &module);
 }
 
-TEST_F(OutputTest, OutputManyStartStopCycles) {
+TEST_F(OutputTest, ManyStartStopCycles) {
     for (int cycle = 0; cycle < 300; ++cycle) {
         calls = 0;
         ASSERT_TRUE(StartPlayback(&module));
@@ -242,7 +242,7 @@ TEST_F(OutputTest, OutputManyStartStopCycles) {
 
 // The system's own device, where there is one (tests run with SDL's dummy audio driver on
 // Linux; under Wine without a sound device it cannot be opened).
-TEST_F(OutputTest, OutputPlaysOnTheSystemDevice) {
+TEST_F(OutputTest, PlaysOnTheSystemDevice) {
     WaveOutDevice* system = UseSystemDevice();
     for (int cycle = 0; cycle < 20; ++cycle) {
         calls = 0;

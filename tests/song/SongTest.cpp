@@ -90,7 +90,7 @@ TEST_F(SongFile, SongUsesOnlyEffectsPlayersAgreeOn) {
 
 // The file is exactly what the generator makes, so what holds for the generator's song
 // holds for the file, including the sample format the loader no longer shows.
-TEST(Song, SongRegeneratesToTheCommittedBytes) {
+TEST(Song, RegeneratesToTheCommittedBytes) {
     EXPECT_EQ(MakeSongFile(), EmbeddedSong());
     for (const XmwInstrument& ins : MakeSong().instruments)
         for (const XmwSample& s : ins.samples) EXPECT_FALSE(s.sixteenBit) << ins.name;
@@ -98,7 +98,7 @@ TEST(Song, SongRegeneratesToTheCommittedBytes) {
 
 // Cell note C-4 of every looped (tonal) instrument sounds middle C through the player,
 // measured from the rising zero crossings of one second of output.
-TEST(Song, SongTonalInstrumentsAreInTuneAtMiddleC) {
+TEST(Song, TonalInstrumentsAreInTuneAtMiddleC) {
     constexpr uint8_t MiddleC = 49;
     constexpr double MaxCents = 3.0;
     const XmwSong song = MakeSong();

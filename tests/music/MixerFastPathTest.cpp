@@ -44,7 +44,7 @@ struct RestoreMixerPath {
     ~RestoreMixerPath() { mixerUsesAvx2 = saved; }
 };
 
-class MixerSpeedTest : public OfflineMixerTest {};
+class MixerFastPathTest : public OfflineMixerTest {};
 
 std::vector<int16_t> Noise(uint32_t length, std::mt19937& rng) {
     std::vector<int16_t> pcm(length);
@@ -52,7 +52,7 @@ std::vector<int16_t> Noise(uint32_t length, std::mt19937& rng) {
     return pcm;
 }
 
-TEST_F(MixerSpeedTest, SilentVoiceMovesExactlyLikeASoundingOne) {
+TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne) {
     // A voice at gain 0 is only stepped; its position, direction and end must match a voice
     // that is heard, across loop points and over many segments.
     std::mt19937 rng(4242);
@@ -105,7 +105,7 @@ TEST_F(MixerSpeedTest, SilentVoiceMovesExactlyLikeASoundingOne) {
     }
 }
 
-TEST_F(MixerSpeedTest, RandomVoicesMixAsThePlainLoopDid) {
+TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid) {
     // Up to eight voices at a time in every state the sequencer leaves them in (settled,
     // ramping, silent, fading out, settled with a fractional applied gain), mixed in pieces
     // of odd and even lengths with gain changes between the pieces.
@@ -178,7 +178,7 @@ TEST_F(MixerSpeedTest, RandomVoicesMixAsThePlainLoopDid) {
     }
 }
 
-TEST(MixerSpeedClip, EveryLaneRoundsAndClampsAlike) {
+TEST(MixerFastPathClip, EveryLaneRoundsAndClampsAlike) {
     // Each value at every place of a buffer longer than a sixteen-wide and an eight-wide step,
     // so that the wide loops (with and without AVX2) and the tail all convert it.
     const struct {
@@ -252,7 +252,7 @@ std::vector<uint8_t> DenseSong() {
     return WriteXm(song);
 }
 
-TEST(MixerSpeedSong, DenseSongRendersAsThePlainLoopDid) {
+TEST(MixerFastPathSong, DenseSongRendersAsThePlainLoopDid) {
     if (!GoldenHashesApply()) GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
     RestoreMixerPath restore;
     for (const bool eightFrames : Avx2Paths()) {
