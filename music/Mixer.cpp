@@ -9,15 +9,13 @@
 
 MixVoice mixVoices[VoiceCount];
 
-int32_t rampSamples = 0;
-float rampReciprocal = 0.0f;
-
-int16_t* pcmRing = nullptr;
-float* mixBuffer = nullptr;
-int32_t blockSamples = 0;
-int32_t blockCount = 0;
-int32_t fillIndex = 0;
-XmModule* currentModule = nullptr;
+void ResetVoices() {
+    memset(static_cast<void*>(mixVoices), 0, sizeof mixVoices);
+    for (int i = 0; i < VoiceCount; ++i) {
+        mixVoices[i].index = i;
+        mixVoices[i].stepWhole = 1;
+    }
+}
 
 namespace {
 

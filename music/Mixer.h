@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "music/Module.h"
+#include "music/Player.h"
 
 struct MixVoice {
     int32_t index;        // own slot number in the voice table
@@ -31,24 +32,11 @@ constexpr int MixedVoiceCount = 64;
 constexpr int TwinVoiceDistance = 32;
 
 extern MixVoice mixVoices[VoiceCount];
-
-// Output frames per second of the mixer and the device.
-extern int32_t outputRate;
+// Zeroes every voice, then gives voice i its index and a step of 1.0.
+void ResetVoices();
 
 // Sets the tempo and derives samplesPerTick from it (a tempo below 1 counts as 1).
 void ApplyBpm(XmModule* module, int bpm);
-
-// Frames per gain ramp and its reciprocal; set up with the ring by StartPlayback.
-extern int32_t rampSamples;
-extern float rampReciprocal;
-
-// The ring the mixer fills one block at a time (allocated by StartPlayback, see Output.h).
-extern int16_t* pcmRing;         // interleaved left, right: what the device plays
-extern float* mixBuffer;         // one float pair per ring frame, 16-byte aligned
-extern int32_t blockSamples;     // frames per block
-extern int32_t blockCount;       // blocks in the ring
-extern int32_t fillIndex;        // next block to fill
-extern XmModule* currentModule;  // the module being played, null when stopped
 
 // Whether the mixer uses its AVX2 loops (settled voices eight frames at a time rather than
 // four, the clip to 16 bits sixteen values at a time rather than eight): set where the

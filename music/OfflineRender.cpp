@@ -17,6 +17,7 @@ bool StartOfflineRender(XmModule* module) {
     if (!module) return false;
     StopPlayback(module);
     ResetPlayer(module);
+    ResetDevicePosition();
     framesLeft = 0;
     if (!AllocateRing()) {
         ReleasePlayer();

@@ -1,33 +1,21 @@
 #include "music/Output.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
-#include "music/Channel.h"
 #include "music/Mixer.h"
 #include "music/Stream.h"
 #include "music/WaveOut.h"
 #include "platform/Thread.h"
 
-int32_t outputRate = 44100;
-int32_t ringSamples = 0;
-
 namespace {
 
 constexpr int32_t BytesPerFrame = 4;  // 16-bit stereo
-constexpr int32_t RampFramesAtReference = 128;
-constexpr int32_t RampReferenceRate = 44100;
-constexpr int32_t MixBufferAlignment = 16;
-constexpr int32_t MixBufferSpareBytes = 256;
 constexpr uint32_t PollIntervalMs = 5;
 constexpr uint32_t StopCheckIntervalMs = 1;
 
 WaveOutDevice* waveOut = nullptr;     // the device StartPlayback opens
 WaveOutDevice* openDevice = nullptr;  // the device while it is open
-void* mixAllocation = nullptr;        // mixBuffer lies inside, aligned
 platform::Thread* playbackThread = nullptr;
 
 // The stop handshake; each flag has one writer.
@@ -44,55 +32,9 @@ uint64_t bytesPlayed = 0;
 
 void SetWaveOutDevice(WaveOutDevice* device) { waveOut = device; }
 
-void ResetPlayer(XmModule* module) {
-    blockSamples = (outputRate * BlockMs / 1000 + 3) & ~3;  // 20 ms, a multiple of 4 frames
-    ringSamples = (bufferSettingMs / BlockMs) * blockSamples * 2;
-    blockCount = ringSamples / blockSamples;
-    rampSamples = outputRate * RampFramesAtReference / RampReferenceRate;
-    rampReciprocal = 1.0f / float(rampSamples);
-
-    memset(static_cast<void*>(mixVoices), 0, sizeof mixVoices);
-    for (int i = 0; i < VoiceCount; ++i) {
-        mixVoices[i].index = i;
-        mixVoices[i].stepWhole = 1;
-    }
-
-    module->globalVolume = module->initialGlobalVolume;
-    module->nextOrder = -1;
-    module->nextRow = -1;
-    module->speed = module->initialSpeed;
-    module->row = 0;
-    module->orderPosition = 0;
-    module->tickSamplesLeft = 0;
-    module->tick = 0;
-    module->patternDelayTicks = 0;
-    ApplyBpm(module, module->initialBpm);
-
-    ResetChannels(module->channelCount);
-
-    currentModule = module;
-    fillIndex = 0;
+void ResetDevicePosition() {
     lastDevicePosition = 0;
     bytesPlayed = 0;
-}
-
-bool AllocateRing() {
-    pcmRing = static_cast<int16_t*>(calloc(size_t(ringSamples) * 2, sizeof(int16_t)));
-    mixAllocation = calloc(1, size_t(ringSamples) * 2 * sizeof(float) + MixBufferSpareBytes);
-    if (!pcmRing || !mixAllocation) return false;
-    const uintptr_t address = reinterpret_cast<uintptr_t>(mixAllocation);
-    mixBuffer = reinterpret_cast<float*>((address + MixBufferAlignment - 1) & ~uintptr_t(MixBufferAlignment - 1));
-    return true;
-}
-
-void ReleasePlayer() {
-    free(mixAllocation);
-    mixAllocation = nullptr;
-    mixBuffer = nullptr;
-    free(pcmRing);
-    pcmRing = nullptr;
-    currentModule = nullptr;
-    fillIndex = 0;
 }
 
 bool PlaybackRunning() { return playbackThread != nullptr; }
@@ -102,6 +44,7 @@ bool StartPlayback(XmModule* module) {
     StopPlayback(module);
     if (!StreamCallbacksComplete()) return false;
     ResetPlayer(module);
+    ResetDevicePosition();
 
     if (!waveOut || !waveOut->Open(outputRate)) return false;
     openDevice = waveOut;

@@ -228,6 +228,20 @@ void PlayTickEffects(XmModule* m)
 
 }  // namespace
 
+void RewindModule(XmModule* module)
+{
+    module->globalVolume = module->initialGlobalVolume;
+    module->nextOrder = -1;
+    module->nextRow = -1;
+    module->speed = module->initialSpeed;
+    module->row = 0;
+    module->orderPosition = 0;
+    module->tickSamplesLeft = 0;
+    module->tick = 0;
+    module->patternDelayTicks = 0;
+    ApplyBpm(module, module->initialBpm);
+}
+
 void SequencerTick(XmModule* m)
 {
     if (m == nullptr)

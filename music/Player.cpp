@@ -1,0 +1,64 @@
+#include "music/Player.h"
+
+#include <cstdlib>
+
+#include "music/Channel.h"
+#include "music/Mixer.h"
+#include "music/Sequencer.h"
+
+int32_t outputRate = 44100;
+
+int32_t blockSamples = 0;
+int32_t ringSamples = 0;
+int32_t blockCount = 0;
+int32_t rampSamples = 0;
+float rampReciprocal = 0.0f;
+
+int16_t* pcmRing = nullptr;
+float* mixBuffer = nullptr;
+int32_t fillIndex = 0;
+XmModule* currentModule = nullptr;
+
+namespace {
+
+constexpr int32_t RampFramesAtReference = 128;
+constexpr int32_t RampReferenceRate = 44100;
+constexpr int32_t MixBufferAlignment = 16;
+constexpr int32_t MixBufferSpareBytes = 256;
+
+void* mixAllocation = nullptr;  // mixBuffer lies inside, aligned
+
+}  // namespace
+
+void ResetPlayer(XmModule* module) {
+    blockSamples = (outputRate * BlockMs / 1000 + 3) & ~3;  // 20 ms, a multiple of 4 frames
+    ringSamples = (bufferSettingMs / BlockMs) * blockSamples * 2;
+    blockCount = ringSamples / blockSamples;
+    rampSamples = outputRate * RampFramesAtReference / RampReferenceRate;
+    rampReciprocal = 1.0f / float(rampSamples);
+
+    ResetVoices();
+    RewindModule(module);
+    ResetChannels(module->channelCount);
+    currentModule = module;
+    fillIndex = 0;
+}
+
+bool AllocateRing() {
+    pcmRing = static_cast<int16_t*>(calloc(size_t(ringSamples) * 2, sizeof(int16_t)));
+    mixAllocation = calloc(1, size_t(ringSamples) * 2 * sizeof(float) + MixBufferSpareBytes);
+    if (!pcmRing || !mixAllocation) return false;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(mixAllocation);
+    mixBuffer = reinterpret_cast<float*>((address + MixBufferAlignment - 1) & ~uintptr_t(MixBufferAlignment - 1));
+    return true;
+}
+
+void ReleasePlayer() {
+    free(mixAllocation);
+    mixAllocation = nullptr;
+    mixBuffer = nullptr;
+    free(pcmRing);
+    pcmRing = nullptr;
+    currentModule = nullptr;
+    fillIndex = 0;
+}
