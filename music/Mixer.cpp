@@ -369,6 +369,60 @@ SettledGains GainsOf(const MixVoice& v) {
             float(v.appliedLeft) / AppliedScale / GainScale, float(v.appliedRight) / AppliedScale / GainScale};
 }
 
+// A position the sequencer never sets (outside the sample) or a loop of no length ends the
+// voice rather than read outside its data.
+bool Playable(const MixVoice& v, const XmSample& s) {
+    const bool forward = v.playDirection == PlayForward;
+    return s.data && v.samplePos >= 0 && (forward || uint32_t(v.samplePos) < s.length) &&
+           !((s.loopKind == LoopForward || s.loopKind == LoopPingPong) && s.loopLength == 0);
+}
+
+// Frames until the voice reaches its next loop point, or -1 when that lies beyond 2^31
+// frames. Going forward the loop point is the loop end (the sample's end once the position is
+// past the loop end); going backward it is the first position below the loop start.
+int64_t FramesToNextLoopPoint(const XmSample& s, uint64_t position, bool forward, uint64_t step) {
+    uint64_t distance;
+    if (forward) {
+        uint64_t endSample = std::min<uint64_t>(uint64_t(s.loopStart) + s.loopLength, s.length);
+        if (position > endSample << FractionBits) endSample = s.length;
+        const uint64_t end = endSample << FractionBits;
+        distance = position < end ? end - position : 0;
+    } else {
+        const uint64_t start = uint64_t(s.loopStart) << FractionBits;
+        distance = position >= start ? position - start + 1 : 0;
+    }
+    return FramesToLoopPoint(distance, step);
+}
+
+// Mixes frames of a sounding voice from position: along its gain ramp (advancing the ramp,
+// and settling it at the ramp's end), or at its settled gains. Returns the position after them.
+uint64_t MixSegment(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t delta,
+                    const SettledGains& gains) {
+    if (v.rampRemaining == 0) {
+        position = MixSettled(out, frames, s.data, position, delta, gains.left, gains.right);
+        if (frames & 1) {
+            float oddLeft = gains.oddLeft, oddRight = gains.oddRight;
+            position = MixRamped(out + 2 * (frames - 1), 1, s.data, position, delta, oddLeft, oddRight, 0.0f, 0.0f);
+        }
+        return position;
+    }
+    float gainLeft = float(v.appliedLeft) / AppliedScale / GainScale;
+    float gainRight = float(v.appliedRight) / AppliedScale / GainScale;
+    position = MixRamped(out, frames, s.data, position, delta, gainLeft, gainRight, v.rampIncLeft, v.rampIncRight);
+    v.appliedLeft = int32_t(lrintf(gainLeft * GainScale * AppliedScale));
+    v.appliedRight = int32_t(lrintf(gainRight * GainScale * AppliedScale));
+    v.rampRemaining -= frames;
+    if (v.rampRemaining == 0) {
+        v.rampIncLeft = 0.0f;
+        v.rampIncRight = 0.0f;
+        v.appliedLeft = v.gainLeft * 256;
+        v.appliedRight = v.gainRight * 256;
+    }
+    return position;
+}
+
+// Mixes the voice into frames float pairs at out, segment by segment: a segment ends at the
+// next loop point, at the end of the gain ramp, or at the end of the call.
 void MixVoiceInto(MixVoice& v, float* out, int32_t frames) {
     // The sequencer changes the step and the gains only between calls, so a voice found
     // settled stays settled (and its ramp needs no new set-up) for the rest of the call.
@@ -378,87 +432,43 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames) {
     int32_t remaining = frames;
     while (remaining > 0) {
         const XmSample& s = *v.sample;
-        const bool forward = v.playDirection == PlayForward;
-        // Positions outside the sample (which the sequencer never sets) end the voice
-        // rather than read outside its data.
-        if (!s.data || v.samplePos < 0 || (!forward && uint32_t(v.samplePos) >= s.length) ||
-            ((s.loopKind == LoopForward || s.loopKind == LoopPingPong) && s.loopLength == 0)) {
+        if (!Playable(v, s)) {
             StopVoice(v);
             return;
         }
+        const bool forward = v.playDirection == PlayForward;
         uint64_t position = Position(v);
-
-        // The segment, up to the loop point or over all remaining frames. Going forward the
-        // loop point is the loop end (the sample's end once the position is past the loop
-        // end); going backward it is the first position below the loop start.
-        uint64_t distance;
-        if (forward) {
-            uint64_t endSample = std::min<uint64_t>(uint64_t(s.loopStart) + s.loopLength, s.length);
-            if (position > endSample << FractionBits) endSample = s.length;
-            const uint64_t end = endSample << FractionBits;
-            distance = position < end ? end - position : 0;
-        } else {
-            const uint64_t start = uint64_t(s.loopStart) << FractionBits;
-            distance = position >= start ? position - start + 1 : 0;
-        }
-        const int64_t toLoopPoint = FramesToLoopPoint(distance, step);
+        const int64_t toLoopPoint = FramesToNextLoopPoint(s, position, forward, step);
         bool reachesLoopPoint = toLoopPoint >= 0 && toLoopPoint <= remaining;
         int32_t segment = reachesLoopPoint ? int32_t(toLoopPoint) : remaining;
 
-        // The gain ramp, which may cut the segment short.
         if (!settled) {
             SetUpRamp(v);
             settled = v.rampRemaining == 0;
             if (settled) gains = GainsOf(v);
         }
-        bool cutByRamp = false;
-        if (v.rampRemaining != 0 && uint32_t(segment) > uint32_t(v.rampRemaining)) {
+        const bool cutByRamp = v.rampRemaining != 0 && uint32_t(segment) > uint32_t(v.rampRemaining);
+        if (cutByRamp) {
             segment = v.rampRemaining;
-            cutByRamp = true;
             reachesLoopPoint = false;
         }
 
-        // Mix the segment.
         const uint64_t delta = forward ? step : 0 - step;
-        if (v.rampRemaining != 0) {
-            float gainLeft = float(v.appliedLeft) / AppliedScale / GainScale;
-            float gainRight = float(v.appliedRight) / AppliedScale / GainScale;
-            position = MixRamped(out, segment, s.data, position, delta, gainLeft, gainRight, v.rampIncLeft,
-                                 v.rampIncRight);
-            v.appliedLeft = int32_t(lrintf(gainLeft * GainScale * AppliedScale));
-            v.appliedRight = int32_t(lrintf(gainRight * GainScale * AppliedScale));
-            v.rampRemaining -= segment;
-            if (v.rampRemaining == 0) {
-                v.rampIncLeft = 0.0f;
-                v.rampIncRight = 0.0f;
-                v.appliedLeft = v.gainLeft * 256;
-                v.appliedRight = v.gainRight * 256;
-            }
-        } else if (Silent(v)) {
+        if (v.rampRemaining == 0 && Silent(v)) {
             if (reachesLoopPoint && SkipSilentFrames(v, s, position, remaining, step)) return;
             position += uint64_t(segment) * delta;  // all the steps at once, wrapping as they would
         } else {
-            position = MixSettled(out, segment, s.data, position, delta, gains.left, gains.right);
-            if (segment & 1) {
-                float oddLeft = gains.oddLeft, oddRight = gains.oddRight;
-                position = MixRamped(out + 2 * (segment - 1), 1, s.data, position, delta, oddLeft, oddRight, 0.0f,
-                                     0.0f);
-            }
+            position = MixSegment(v, s, out, segment, position, delta, gains);
         }
         out += 2 * segment;
         remaining -= segment;
 
-        // The loop point, or the end of this call.
-        if (reachesLoopPoint && !cutByRamp) {
-            if (!WrapAtLoopPoint(v, s, position)) {
-                StopVoice(v);
-                return;
-            }
-        } else if (!cutByRamp) {
-            StorePosition(v, position);
+        if (reachesLoopPoint && !WrapAtLoopPoint(v, s, position)) {
+            StopVoice(v);
             return;
         }
         StorePosition(v, position);
+        if (!reachesLoopPoint && !cutByRamp) return;  // the call's frames are all mixed
     }
 }
 
