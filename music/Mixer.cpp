@@ -36,8 +36,6 @@ namespace {
 
 // Positions and steps are unsigned 32.32 fixed point; one unit is 2^-32 sample.
 constexpr int FractionBits = 32;
-constexpr int32_t PlayForward = 1;
-constexpr int32_t PlayBackward = 2;
 constexpr float GainScale = 255.0f;     // gains run 0..255
 constexpr float AppliedScale = 256.0f;  // applied gains are 8.8 fixed point
 constexpr float InterpolationScale = 1.0f / 2147483648.0f;  // (fraction >> 1) to 0..1

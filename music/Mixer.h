@@ -16,7 +16,7 @@ struct MixVoice {
     uint32_t samplePosFrac;
     uint32_t stepFrac;
     int32_t stepWhole;
-    int32_t playDirection;  // 1 forward, anything else backward
+    int32_t playDirection;  // PlayForward, or anything else for backward
     int32_t rampGoalLeft;
     int32_t rampGoalRight;
     int32_t appliedLeft;    // 8.8 fixed point
@@ -25,6 +25,10 @@ struct MixVoice {
     float rampIncRight;
     int32_t rampRemaining;
 };
+
+// playDirection values.
+constexpr int32_t PlayForward = 1;
+constexpr int32_t PlayBackward = 2;
 
 constexpr int VoiceCount = 256;
 constexpr int MixedVoiceCount = 64;

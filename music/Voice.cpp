@@ -40,7 +40,7 @@ void StartVoice(MixVoice* v, XmSample* sample)
         v->startOffset = 0;
     v->samplePos = static_cast<int32_t>(v->startOffset);
     v->samplePosFrac = 0;
-    v->playDirection = 1;
+    v->playDirection = PlayForward;
     v->startOffset = 0;
     v->appliedLeft = 0;
     v->appliedRight = 0;

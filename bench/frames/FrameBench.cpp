@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "intro/Intro.h"
+#include "intro/Layout.h"
 #include "metaballs/BlobField.h"
 #include "metaballs/BlobSurface.h"
 #include "music/Output.h"
@@ -37,8 +38,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned ClientWidth = 800;
-constexpr unsigned ClientHeight = 600;
 // Field 22 of /proc/self/stat: the process start in clock ticks since boot.
 constexpr int StartTimeField = 22;
 
@@ -94,7 +93,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<CIntro> intro;
     try {
-        intro = std::make_unique<CIntro>("Vexmoor - Quillarion", ClientWidth, ClientHeight, false, nullptr);
+        intro = std::make_unique<CIntro>(IntroTitle, ClientWidth, ClientHeight, false, nullptr);
     } catch (const EOpenGL& error) {
         std::fprintf(stderr, "frame_bench: %s\n", error.GetText());
         return 1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include "intro/Intro.h"
+#include "intro/Layout.h"
 #include "metaballs/BlobField.h"
 #include "metaballs/BlobSurface.h"
 
@@ -24,15 +25,16 @@ struct OffscreenIntro {
         IntroOptions options;
         options.clock = [this] { return now; };
         options.playMusic = false;
-        intro = std::make_unique<CIntro>("Vexmoor - Quillarion", 800, 600, false, nullptr, options);
+        intro = std::make_unique<CIntro>(IntroTitle, ClientWidth, ClientHeight, false, nullptr, options);
     }
 
     // The middle band and its projection, as the frame sets them before the layer.
     void SetUpBand()
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glViewport(0, 50, 800, 330);
-        intro->SetPerspective(800.0f / 330.0f);
+        constexpr int BandHeight = ClientHeight - BandTop - BandBottomMargin;
+        glViewport(0, BandBottomMargin, ClientWidth, BandHeight);
+        intro->SetPerspective(float(ClientWidth) / float(BandHeight));
     }
 };
 

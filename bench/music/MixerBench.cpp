@@ -60,7 +60,7 @@ void BM_FillBlock(benchmark::State& state) {
         MixVoice& v = mixVoices[i];
         v.sample = &samples[i % 2].sample;
         v.samplePos = 1000 + 37 * i;
-        v.playDirection = 1;
+        v.playDirection = PlayForward;
         v.stepWhole = i % 3;                         // 0.x, 1.x and 2.x samples per frame
         v.stepFrac = uint32_t(0x9E3779B9u * (i + 1));
         v.gainLeft = 40 + i;

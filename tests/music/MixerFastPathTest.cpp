@@ -82,7 +82,7 @@ TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne) {
             v.samplePosFrac = 0xABCDEF01;
             v.stepWhole = c.stepWhole;
             v.stepFrac = c.stepFrac;
-            v.playDirection = 1;
+            v.playDirection = PlayForward;
             v.gainLeft = v.rampGoalLeft = heard ? 200 : 0;
             v.gainRight = v.rampGoalRight = heard ? 55 : 0;
             v.appliedLeft = v.gainLeft * 256;
@@ -136,7 +136,7 @@ TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid) {
                 v.samplePosFrac = uint32_t(rng());
                 v.stepWhole = int32_t(rng() % 4);
                 v.stepFrac = uint32_t(rng());
-                v.playDirection = 1;
+                v.playDirection = PlayForward;
                 if (kind == LoopPingPong && rng() % 2) {
                     v.playDirection = 2;
                     v.samplePos = int32_t(s.loopStart + rng() % s.loopLength);

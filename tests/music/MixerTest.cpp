@@ -24,7 +24,7 @@ protected:
         v.samplePosFrac = frac;
         v.stepWhole = whole;
         v.stepFrac = stepFrac;
-        v.playDirection = 1;
+        v.playDirection = PlayForward;
         v.gainLeft = v.rampGoalLeft = gain;
         v.gainRight = v.rampGoalRight = 0;
         v.appliedLeft = gain * 256;

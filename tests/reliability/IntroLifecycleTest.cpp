@@ -10,6 +10,7 @@
 
 #include "assets/Assets.h"
 #include "intro/Intro.h"
+#include "intro/Layout.h"
 #include "music/Mixer.h"
 #include "music/Output.h"
 #include "tests/support/KeepLibraries.h"
@@ -28,7 +29,7 @@ TEST(IntroLifecycle, BuildRunAndDestroyRepeatedly) {
         IntroOptions options;
         options.clock = [&now] { return now; };
         options.playMusic = true;
-        auto intro = std::make_unique<CIntro>("Vexmoor - Quillarion", 800, 600, false, nullptr, options);
+        auto intro = std::make_unique<CIntro>(IntroTitle, ClientWidth, ClientHeight, false, nullptr, options);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "construction, lifetime " << lifetime;
         ASSERT_NE(intro->GetLogo(), nullptr);
         if (SongModule.size > 0) {

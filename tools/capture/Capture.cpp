@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "intro/Intro.h"
+#include "intro/Layout.h"
 #include "shell/FrameReadback.h"
 #include "tools/capture/SongTrack.h"
 #include "tools/capture/VideoEncoder.h"
@@ -24,8 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned FrameWidth = 800;
-constexpr unsigned FrameHeight = 600;
 constexpr double MaxSeconds = 86400.0;
 
 bool IsVideoPath(const fs::path& path)
@@ -62,7 +61,7 @@ public:
         FILE* file = std::fopen(path.c_str(), "wb");
         bool written = file != nullptr;
         if (file) {
-            written = stbi_write_png_to_func(WriteToFile, file, FrameWidth, FrameHeight, 3, rgb.data(), FrameWidth * 3);
+            written = stbi_write_png_to_func(WriteToFile, file, ClientWidth, ClientHeight, 3, rgb.data(), ClientWidth * 3);
             written = !std::ferror(file) && written;
             written = std::fclose(file) == 0 && written;
         }
@@ -85,7 +84,7 @@ private:
 class VideoSink : public FrameSink {
 public:
     VideoSink(const fs::path& out, unsigned fps, const fs::path& soundTrack)
-        : pipe(OpenVideoEncoder(out.string(), fps, FrameWidth, FrameHeight, soundTrack.string()))
+        : pipe(OpenVideoEncoder(out.string(), fps, ClientWidth, ClientHeight, soundTrack.string()))
     {
     }
     ~VideoSink() override
@@ -146,9 +145,9 @@ int main(int argc, char** argv)
         return Fail("--out " + out + " names one PNG file: give exactly one time with --at");
     if (video && !timed)
         return Fail("a video needs --seconds (and --fps)");
-    if (timed && seconds * SongTrackRate > double(MaxWavFrames))
+    if (timed && seconds * outputRate > double(MaxWavFrames))
         return Fail("--seconds is too long: the song track is a WAV file, which holds at most " +
-                    std::to_string(MaxWavFrames / SongTrackRate) + " s (4 GiB)");
+                    std::to_string(MaxWavFrames / outputRate) + " s (4 GiB)");
     if (video && !HaveFfmpeg())
         return Fail("ffmpeg is not installed; give a folder to get PNG frames and song.wav instead");
 
@@ -169,7 +168,7 @@ int main(int argc, char** argv)
     // The sound track: the song from its start, in sync with elapsed 0.
     fs::path soundTrack;
     if (timed) {
-        const int64_t songFrames = static_cast<int64_t>(times.size()) * SongTrackRate / fps;
+        const int64_t songFrames = static_cast<int64_t>(times.size()) * outputRate / fps;
         std::vector<int16_t> pcm = RenderSongTrack(songFrames);
         if (pcm.empty())
             pcm.assign(static_cast<size_t>(songFrames) * 2, 0);  // no song: a silent track keeps the sync
@@ -190,7 +189,7 @@ int main(int argc, char** argv)
     options.playMusic = false;
     std::unique_ptr<CIntro> intro;
     try {
-        intro = std::make_unique<CIntro>("Vexmoor - Quillarion", FrameWidth, FrameHeight, false, nullptr, options);
+        intro = std::make_unique<CIntro>(IntroTitle, ClientWidth, ClientHeight, false, nullptr, options);
     } catch (EOpenGL failure) {
         return Fail(std::string(failure.GetText()) + " (no offscreen OpenGL context)");
     }
@@ -205,7 +204,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < times.size(); ++i) {
         now = times[i];  // the clock started at 0, so this is the frame's elapsed time
         intro->Render();
-        if (!sink->Write(i, ReadFrame(FrameWidth, FrameHeight))) {
+        if (!sink->Write(i, ReadFrame(ClientWidth, ClientHeight))) {
             status = 1;
             break;
         }

@@ -26,7 +26,7 @@ std::vector<int16_t> RenderSongTrack(int64_t frames)
 bool WriteWav(const std::string& path, const std::vector<int16_t>& pcm, std::string& error)
 {
     SF_INFO info{};
-    info.samplerate = SongTrackRate;
+    info.samplerate = outputRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-constexpr int SongTrackRate = 44100;
+#include "music/Player.h"
 
-// Renders the first frames of the built-in song as interleaved 16-bit stereo, from its start,
+// Renders, at outputRate, the first frames of the built-in song as interleaved 16-bit stereo, from its start,
 // exactly as the player mixes it. Empty when the song does not load.
 std::vector<int16_t> RenderSongTrack(int64_t frames);
 
