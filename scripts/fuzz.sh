@@ -29,7 +29,9 @@ for target in "${targets[@]}"; do
     binary=$(find "$build/fuzz" -type f -name "$target" -perm -u+x | head -1)
     log="$build/$target.log"
     echo "== $target for ${seconds}s"
-    if "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=4096 -close_fd_mask=1 \
+    # A unit may take 60 s: a few bytes can declare a 3 GB picture, which AddressSanitizer takes
+    # seconds to map and poison (more on a busy machine); a real hang still shows.
+    if "$binary" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=4096 -close_fd_mask=1 \
         -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "fuzz/corpus/$name" > "$log" 2>&1; then
         # The closing coverage line and the final statistics (runs, runs per second, new inputs).
         grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' "$log"

@@ -133,7 +133,9 @@ int main(int argc, char** argv)
     at->excludes(fpsOption)->excludes(secondsOption);
     if (int exitCode = 0; !ParseCommandLine(app, argc, argv, exitCode))
         return exitCode;
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);  // an ffmpeg that quits shows as a write error, not a silent end
+#endif
 
     const fs::path outPath(out);
     const bool singleFile = outPath.extension() == ".png";

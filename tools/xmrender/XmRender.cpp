@@ -48,11 +48,12 @@ constexpr size_t ReadChunkBytes = size_t(1) << 16;
 // Reads the whole song file; the reason when it cannot, empty when it could.
 std::string ReadSong(const std::string& path, std::vector<unsigned char>& bytes)
 {
+    const std::string tooLarge = path + " is too large to be a song (more than 256 MiB)";
     std::error_code error;
     if (fs::is_directory(path, error))
         return path + " is a folder, not an XM file";
     if (fs::is_regular_file(path, error) && fs::file_size(path, error) > MaxSongBytes)
-        return path + " is too large to be a song (more than 256 MiB)";
+        return tooLarge;
     const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
         return "cannot read " + path + ": " + std::strerror(errno);
@@ -60,7 +61,7 @@ std::string ReadSong(const std::string& path, std::vector<unsigned char>& bytes)
     size_t n;
     while ((n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
         if (bytes.size() + n > MaxSongBytes)  // not a regular file, so its size was not known
-            return path + " is too large to be a song (more than 256 MiB)";
+            return tooLarge;
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
     }
     if (std::ferror(file.get()))
