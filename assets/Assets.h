@@ -9,6 +9,6 @@ struct EmbeddedAsset {
     size_t size;
 };
 
-extern const EmbeddedAsset LogoImage;      // assets/logo.gif, 615 x 172
-extern const EmbeddedAsset FontStripImage; // assets/font.gif, 799 x 11, 50 cells of 16 x 11
-extern const EmbeddedAsset SongModule;     // assets/song.xm
+extern const EmbeddedAsset LogoImage;       // assets/logo.gif, 615 x 172
+extern const EmbeddedAsset FontStripImage;  // assets/font.gif, 799 x 11, 50 cells of 16 x 11
+extern const EmbeddedAsset SongModule;      // assets/song.xm

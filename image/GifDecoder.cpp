@@ -21,19 +21,19 @@
 
 namespace {
 
-constexpr size_t HeaderSize = 13;          // signature, version, logical screen descriptor
+constexpr size_t HeaderSize = 13;  // signature, version, logical screen descriptor
 constexpr size_t DescriptorSize = 10;
 constexpr uint8_t ImageSeparator = 0x2C;
 constexpr uint8_t ColourTableFlag = 0x80;  // in both packed bytes
 constexpr uint8_t TableSizeMask = 0x07;
-constexpr int MaxDimension = 32767;        // width and height are handed out as int16_t
+constexpr int MaxDimension = 32767;  // width and height are handed out as int16_t
 
 constexpr int MinCodeSize = 2;
 constexpr int MaxCodeSize = 9;
 constexpr int MaxCodeBits = 12;
 constexpr int TableSize = 1 << MaxCodeBits;
 constexpr int StackSize = 4096;
-constexpr int EndOfData = -1;              // ReadCode: the sub-blocks ended
+constexpr int EndOfData = -1;  // ReadCode: the sub-blocks ended
 
 // Colour indices are literal codes, so they stay below 2^MaxCodeSize. The colour
 // table copy always has that many entries; those beyond the file's table are black.
@@ -56,9 +56,9 @@ uint16_t stringLength[TableSize];
 struct GifCodeReader {
     const uint8_t* data;
     size_t length;
-    size_t pos;         // next byte to read
-    unsigned blockLeft; // bytes left in the current sub-block
-    uint32_t bits;      // gathered bits not yet returned, least significant first
+    size_t pos;          // next byte to read
+    unsigned blockLeft;  // bytes left in the current sub-block
+    uint32_t bits;       // gathered bits not yet returned, least significant first
     int bitCount;
 };
 
@@ -96,8 +96,8 @@ struct GifLzwState {
     int clear;
     int end;
     int firstFree;
-    int next;       // next free table entry
-    int limit;      // widen the codes when next reaches this
+    int next;   // next free table entry
+    int limit;  // widen the codes when next reaches this
     int codeBits;
     bool afterClear;
     int prev;       // the previous code
@@ -148,7 +148,7 @@ int PushString(GifLzwState& t, int code)
 {
     int sp = 0;
     int cur = code;
-    if (code >= t.next) { // not in the table yet: previous string + its first colour
+    if (code >= t.next) {  // not in the table yet: previous string + its first colour
         stack[sp++] = uint16_t(t.firstChar);
         cur = t.prev;
     }
@@ -172,9 +172,9 @@ int PushString(GifLzwState& t, int code)
 // Where the next pixel goes. Rows are written top image row first into the
 // buffer's last row, so the buffer ends up bottom row first.
 struct GifPixelWriter {
-    const uint8_t* colours; // ColourSlots RGB entries
-    uint8_t* row;           // start of the current buffer row
-    uint8_t* out;           // next pixel
+    const uint8_t* colours;  // ColourSlots RGB entries
+    uint8_t* row;            // start of the current buffer row
+    uint8_t* out;            // next pixel
     size_t rowBytes;
     int width;
     int x;
@@ -231,7 +231,7 @@ void DecodeLzwPlain(int minCodeSize, GifPixelWriter& w)
             ClearLzw(t, minCodeSize);
             continue;
         }
-        if (code == t.end) // not the end of decoding: only the sub-blocks end it
+        if (code == t.end)  // not the end of decoding: only the sub-blocks end it
             continue;
         int sp = 1;
         if (t.afterClear)
@@ -254,7 +254,7 @@ constexpr size_t IndexSlack = 16;
 // same order as ReadCode meets them, up to the zero-length sub-block or the end
 // of the data, whichever comes first.
 struct GifCodeStream {
-    uint8_t* bytes; // malloc'd, with CodeSlack zero bytes after the data
+    uint8_t* bytes;  // malloc'd, with CodeSlack zero bytes after the data
     uint64_t bitCount;
     uint64_t bitPos;
 
@@ -264,7 +264,7 @@ struct GifCodeStream {
         if (bitPos + uint64_t(codeBits) > bitCount)
             return EndOfData;
         const uint8_t* at = bytes + (bitPos >> 3);
-        uint64_t word = 0; // the next eight bytes, the first one lowest, as GIF packs bits
+        uint64_t word = 0;  // the next eight bytes, the first one lowest, as GIF packs bits
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(&word, at, sizeof word);
         } else {
@@ -376,7 +376,7 @@ size_t DecodeLzwIndices(int minCodeSize, GifCodeStream& in, uint8_t* indices, si
             length = stringLength[code];
             first = indices[stringStart[code]];
             CopyString(indices + n, indices + stringStart[code], length < room ? length : room);
-        } else { // code == next: the previous string and its first colour
+        } else {  // code == next: the previous string and its first colour
             length = prevLength + 1;
             first = t.firstChar;
             CopyString(indices + n, indices + prevStart, prevLength < room ? prevLength : room);
@@ -403,8 +403,7 @@ size_t DecodeLzwIndices(int minCodeSize, GifCodeStream& in, uint8_t* indices, si
 // Looks count indices up into RGB, top image row first into the buffer's last
 // row. Each pixel is stored as four bytes whose last lands on the next pixel's
 // first (rewritten by it); a row's last pixel takes exactly three.
-void IndicesToRgb(const uint8_t* indices, size_t count, const uint8_t* colours, int width, int height,
-                  uint8_t* buffer)
+void IndicesToRgb(const uint8_t* indices, size_t count, const uint8_t* colours, int width, int height, uint8_t* buffer)
 {
     uint8_t wide[256][4];
     for (int i = 0; i < 256; i++) {
@@ -424,8 +423,8 @@ void IndicesToRgb(const uint8_t* indices, size_t count, const uint8_t* colours, 
 }
 
 // The fast path; false (nothing written) when its buffers cannot be allocated.
-bool DecodeFast(const uint8_t* data, size_t length, size_t pos, int minCodeSize, const uint8_t* colours,
-                int width, int height, uint8_t* buffer)
+bool DecodeFast(const uint8_t* data, size_t length, size_t pos, int minCodeSize, const uint8_t* colours, int width,
+                int height, uint8_t* buffer)
 {
     uint64_t byteCount = 0;
     uint8_t* joined = JoinSubBlocks(data, length, pos, byteCount);
@@ -453,7 +452,7 @@ size_t TableEntries(uint8_t packed)
     return size_t(2) << (packed & TableSizeMask);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -490,12 +489,12 @@ int Decode(const uint8_t* data, size_t length, uint8_t** pixels, int16_t* width,
     *width = int16_t(w);
     *height = int16_t(h);
 
-    if (packed & ColourTableFlag) { // the local table replaces the global one
+    if (packed & ColourTableFlag) {  // the local table replaces the global one
         table = data + pos;
         tableEntries = TableEntries(packed);
         pos += tableEntries * 3;
     }
-    if (!table) // no colours to look indices up in
+    if (!table)  // no colours to look indices up in
         return GifNoColourTable;
 
     // The copy has ColourSlots entries, zeroed: indices beyond the file's table,
@@ -516,8 +515,7 @@ int Decode(const uint8_t* data, size_t length, uint8_t** pixels, int16_t* width,
         return GifOutOfMemory;
     }
 
-    GifPixelWriter writer{colours, buffer + rowBytes * size_t(h - 1), nullptr, rowBytes, w, 0,
-                          size_t(w) * size_t(h)};
+    GifPixelWriter writer{colours, buffer + rowBytes * size_t(h - 1), nullptr, rowBytes, w, 0, size_t(w) * size_t(h)};
     writer.out = writer.row;
 
     if (pos < length) {
@@ -528,8 +526,8 @@ int Decode(const uint8_t* data, size_t length, uint8_t** pixels, int16_t* width,
             return GifBadCodeSize;
         }
         // Colour indices above 255 need the plain path (minimum code size 9).
-        const bool fast = !plain && minCodeSize <= 8 &&
-                          DecodeFast(data, length, pos, minCodeSize, colours, w, h, buffer);
+        const bool fast
+            = !plain && minCodeSize <= 8 && DecodeFast(data, length, pos, minCodeSize, colours, w, h, buffer);
         if (!fast) {
             reader = GifCodeReader{data, length, pos, 0, 0, 0};
             DecodeLzwPlain(minCodeSize, writer);
@@ -540,7 +538,7 @@ int Decode(const uint8_t* data, size_t length, uint8_t** pixels, int16_t* width,
     return GifOk;
 }
 
-} // namespace
+}  // namespace
 
 int DecodeGif(const uint8_t* data, size_t length, uint8_t** pixels, int16_t* width, int16_t* height)
 {

@@ -141,8 +141,8 @@ void ScaleImageRgb(const uint8_t* in, int widthIn, int heightIn, uint8_t* out, i
                 for (const BoxStep* c = columnFirst; c != columnEnd; c++) {
                     const float overlap = c->overlap * rowOverlap;
                     area += overlap;
-                    totals = _mm_add_ps(totals, _mm_mul_ps(_mm_loadu_ps(line + c->index * Components),
-                                                           _mm_set1_ps(overlap)));
+                    totals = _mm_add_ps(totals,
+                                        _mm_mul_ps(_mm_loadu_ps(line + c->index * Components), _mm_set1_ps(overlap)));
                 }
             }
             _mm_storeu_ps(&sums[4 * static_cast<size_t>(j)], totals);

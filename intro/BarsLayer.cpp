@@ -18,14 +18,14 @@ constexpr int ColourPhases = 6;
 void SetRampColour(int phase, float v)
 {
     switch (phase) {
-    case 0: glColor4f(v, 0.0f, 0.0f, 1.0f); break;         // black to red
-    case 1: glColor4f(1.0f, v, 0.0f, 1.0f); break;         // red to yellow
-    case 2: glColor4f(1.0f - v, 1.0f, 0.0f, 1.0f); break;  // yellow to green
-    case 3: glColor4f(0.0f, 1.0f, v, 1.0f); break;         // green to cyan
-    case 4: glColor4f(0.0f, 1.0f - v, 1.0f, 1.0f); break;  // cyan to blue
-    case 5: glColor4f(v, 0.0f, 1.0f, 1.0f); break;         // blue to magenta
-    case 6: glColor4f(1.0f, 0.0f, 1.0f - v, 1.0f); break;  // magenta to red
-    default: glColor4f(1.0f - v, 0.0f, 0.0f, 1.0f); break; // red to black
+    case 0: glColor4f(v, 0.0f, 0.0f, 1.0f); break;          // black to red
+    case 1: glColor4f(1.0f, v, 0.0f, 1.0f); break;          // red to yellow
+    case 2: glColor4f(1.0f - v, 1.0f, 0.0f, 1.0f); break;   // yellow to green
+    case 3: glColor4f(0.0f, 1.0f, v, 1.0f); break;          // green to cyan
+    case 4: glColor4f(0.0f, 1.0f - v, 1.0f, 1.0f); break;   // cyan to blue
+    case 5: glColor4f(v, 0.0f, 1.0f, 1.0f); break;          // blue to magenta
+    case 6: glColor4f(1.0f, 0.0f, 1.0f - v, 1.0f); break;   // magenta to red
+    default: glColor4f(1.0f - v, 0.0f, 0.0f, 1.0f); break;  // red to black
     }
 }
 

@@ -13,14 +13,14 @@ class CTexture;
 using IntroClock = std::function<uint32_t()>;
 
 struct IntroOptions {
-    IntroClock clock;        // empty: the system tick count
-    bool playMusic = true;   // false: the song is loaded but no audio device is opened
+    IntroClock clock;       // empty: the system tick count
+    bool playMusic = true;  // false: the song is loaded but no audio device is opened
 };
 
 class CIntro final : public COpenGL {
 public:
-    CIntro(const char* title, unsigned width, unsigned height, bool fullscreen,
-           platform::InstanceHandle instance, IntroOptions options = {});
+    CIntro(const char* title, unsigned width, unsigned height, bool fullscreen, platform::InstanceHandle instance,
+           IntroOptions options = {});
     ~CIntro();
 
     void Render() override;

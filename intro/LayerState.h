@@ -9,7 +9,7 @@ struct BarsState {
 
 struct PagesState {
     bool started = false;
-    uint32_t pageStart = 0;    // elapsed when the current fade-in or fade-out began
+    uint32_t pageStart = 0;  // elapsed when the current fade-in or fade-out began
     float pageAlpha = 0.0f;
     int32_t pageIndex = 0;     // 0 to 2
     bool pageFadingIn = true;  // true while fading in and standing

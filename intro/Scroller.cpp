@@ -15,9 +15,9 @@ constexpr int32_t ScrollPeriod = 60000;
 constexpr double ScrollPeriodGlyphs = 360.0;
 
 constexpr float WaveAmplitude = 80.0f;
-constexpr float WaveLength = 1.5f;      // phase divisor of the sine
-constexpr float CharPhaseStep = 0.5f;   // phase from one character to the next
-constexpr float FramePhaseStep = 0.05f; // phase the wave travels per drawn frame
+constexpr float WaveLength = 1.5f;       // phase divisor of the sine
+constexpr float CharPhaseStep = 0.5f;    // phase from one character to the next
+constexpr float FramePhaseStep = 0.05f;  // phase the wave travels per drawn frame
 // The texture coordinates leave a margin on every side of the glyph.
 constexpr float TexLow = 0.05f;
 constexpr float TexHigh = 0.95f;

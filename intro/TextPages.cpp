@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int32_t FadeTime = 1500;   // ms of a fade-in or a fade-out
-constexpr int32_t StandTime = 4000;  // ms from a page's start to its fade-out
+constexpr int32_t FadeTime = 1500;                                 // ms of a fade-in or a fade-out
+constexpr int32_t StandTime = 4000;                                // ms from a page's start to its fade-out
 constexpr float FadeFactor = 1.0f / static_cast<float>(FadeTime);  // alpha per ms
 
 // Each character is white along its top edge and purple along its bottom edge.

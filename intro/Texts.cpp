@@ -1,9 +1,8 @@
 #include "intro/Texts.h"
 
 // Every character must have a glyph in the font: capital letters, digits, space and ! ( ) + = - ? / > < , .
-const char scrollText[] =
-    "WELCOME TO QUILLARION - A LITTLE INTRO BY VEXMOOR. LEAN BACK AND WATCH THE BLOBS MELT "
-    "AND MERGE WHILE THE TUNE PLAYS ON. SEE YOU AT THE NEXT PARTY. ";
+const char scrollText[] = "WELCOME TO QUILLARION - A LITTLE INTRO BY VEXMOOR. LEAN BACK AND WATCH THE BLOBS MELT "
+                          "AND MERGE WHILE THE TUNE PLAYS ON. SEE YOU AT THE NEXT PARTY. ";
 
 const char* const pageLines[PageLineCount] = {
     // Page 1: who presents what.

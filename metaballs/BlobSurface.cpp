@@ -35,9 +35,9 @@ uint64_t BelowMarks(const GridSample* row, size_t count, float iso)
     const __m128 level = _mm_set1_ps(iso);
     for (; k + 4 <= count; k += 4) {
         const float* p = &row[k].x;
-        const __m128 first = _mm_unpackhi_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4));       // z0 z1 v0 v1
+        const __m128 first = _mm_unpackhi_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4));        // z0 z1 v0 v1
         const __m128 second = _mm_unpackhi_ps(_mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12));  // z2 z3 v2 v3
-        const __m128 values = _mm_movehl_ps(second, first);                               // v0 v1 v2 v3
+        const __m128 values = _mm_movehl_ps(second, first);                                // v0 v1 v2 v3
         bits |= static_cast<uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(values, level))) << k;
     }
 #endif
@@ -61,8 +61,7 @@ uint64_t BelowMarks(const float* values, size_t count, float iso)
 }
 
 // The marks of one row of samples (cells + 1 of them), one word per chunk of cells.
-template <typename Samples>
-void MarkRow(const Samples* row, size_t cells, float iso, uint64_t* words)
+template <typename Samples> void MarkRow(const Samples* row, size_t cells, float iso, uint64_t* words)
 {
     for (size_t first = 0; first < cells; first += ChunkCells) {
         const size_t last = std::min(first + ChunkCells, cells);
@@ -214,9 +213,9 @@ int CBlobSurface::BuildSurface()
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j < n; ++j) {
             const uint64_t* row00 = &belowBits[(i * side + j) * chunks];  // (i, j)
-            const uint64_t* row10 = row00 + side * chunks;                  // (i + 1, j)
-            const uint64_t* row01 = row00 + chunks;                         // (i, j + 1)
-            const uint64_t* row11 = row10 + chunks;                         // (i + 1, j + 1)
+            const uint64_t* row10 = row00 + side * chunks;                // (i + 1, j)
+            const uint64_t* row01 = row00 + chunks;                       // (i, j + 1)
+            const uint64_t* row11 = row10 + chunks;                       // (i + 1, j + 1)
             for (size_t chunk = 0; chunk < chunks; ++chunk) {
                 const uint64_t a = row00[chunk], b = row10[chunk], c = row01[chunk], d = row11[chunk];
                 const uint64_t anyBelow = a | a >> 1 | b | b >> 1 | c | c >> 1 | d | d >> 1;
@@ -227,9 +226,9 @@ int CBlobSurface::BuildSurface()
                 while (cut != 0) {
                     const unsigned k = static_cast<unsigned>(std::countr_zero(cut));
                     cut &= cut - 1;
-                    const unsigned caseIndex = Bit(a, k) | Bit(b, k) << 1 | Bit(b, k + 1) << 2 |
-                                               Bit(a, k + 1) << 3 | Bit(c, k) << 4 | Bit(d, k) << 5 |
-                                               Bit(d, k + 1) << 6 | Bit(c, k + 1) << 7;
+                    const unsigned caseIndex = Bit(a, k) | Bit(b, k) << 1 | Bit(b, k + 1) << 2 | Bit(a, k + 1) << 3
+                                               | Bit(c, k) << 4 | Bit(d, k) << 5 | Bit(d, k + 1) << 6
+                                               | Bit(c, k + 1) << 7;
                     count += AppendCaseTriangles(cells[i][j][first + k], caseIndex, isoLevel);
                 }
             }

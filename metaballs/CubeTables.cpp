@@ -1,5 +1,7 @@
 #include "metaballs/CubeTables.h"
 
+// The tables row by row, as the cube numbers its corners, edges and cases.
+// clang-format off
 const int CornerOffsets[CubeCorners][3] = {
     {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1},
 };
@@ -301,3 +303,4 @@ const int32_t CaseTriangleTable[CubeCases][CaseRowLength] = {
     {0, 3, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
     {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
 };
+// clang-format on

@@ -21,9 +21,9 @@ constexpr int32_t PanningCentre = 128;
 constexpr int32_t FullFadeout = 65536;
 
 struct XmChannel {
-    uint8_t note;         // 0-based, indexes noteSampleMap
+    uint8_t note;  // 0-based, indexes noteSampleMap
     uint8_t updateFlags;
-    MixVoice* voice;      // voice i or its twin
+    MixVoice* voice;  // voice i or its twin
     int32_t period;
     int32_t volume;
     int32_t panning;
@@ -45,7 +45,7 @@ struct XmChannel {
     int32_t autoVibratoPosition;
     int32_t autoVibratoTicks;
     uint8_t keyOff;
-    uint8_t instrument;   // 0-based
+    uint8_t instrument;  // 0-based
     uint8_t realNote;
     int32_t notePeriod;
     uint8_t lastEffect;

@@ -14,8 +14,14 @@ constexpr int32_t MaxGlobalVolume = 64;
 // Linear periods per semitone.
 constexpr int32_t LinearSemitone = 64;
 
-int32_t High(uint8_t param) { return param >> 4; }
-int32_t Low(uint8_t param) { return param & 0x0F; }
+int32_t High(uint8_t param)
+{
+    return param >> 4;
+}
+int32_t Low(uint8_t param)
+{
+    return param & 0x0F;
+}
 
 // The volume slide of A, 5 and 6: the high nibble slides up, else the low nibble down.
 void SlideVolume(XmChannel* c)
@@ -141,18 +147,14 @@ void ExtendedFirstTick(const XmChannelStep& s)
             c->finePortaDown = static_cast<uint8_t>(y);
         MovePeriod(c, 4 * c->finePortaDown);
         break;
-    case ExtendedVibratoWaveform:
-        c->waveControl = static_cast<uint8_t>((c->waveControl & 0xF0) | y);
-        break;
+    case ExtendedVibratoWaveform: c->waveControl = static_cast<uint8_t>((c->waveControl & 0xF0) | y); break;
     case ExtendedSetFinetune:
         // Changes the loaded sample itself, heard from its next note; the shared empty
         // sample is never written.
         if (s.sample != &EmptySample)
             s.sample->finetune = static_cast<int8_t>(y);
         break;
-    case ExtendedTremoloWaveform:
-        c->waveControl = static_cast<uint8_t>((c->waveControl & 0x0F) | (y << 4));
-        break;
+    case ExtendedTremoloWaveform: c->waveControl = static_cast<uint8_t>((c->waveControl & 0x0F) | (y << 4)); break;
     case ExtendedSetPanning:
         c->panning = y * 16;
         c->updateFlags |= UpdatePanning;
@@ -206,8 +208,7 @@ void ExtendedLaterTick(const XmChannelStep& s, int32_t tick)
             c->updateFlags &= ~(UpdatePitch | UpdateVolume | UpdatePanning | StartSample);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -262,9 +263,7 @@ void PlayEffectFirstTick(const XmChannelStep& s)
         c->panning = param;
         c->updateFlags |= UpdatePanning;
         break;
-    case EffectSampleOffset:
-        SampleOffset(s);
-        break;
+    case EffectSampleOffset: SampleOffset(s); break;
     case EffectVolumeSlide:
         if (param != 0)
             c->volumeSlide = param;
@@ -273,9 +272,7 @@ void PlayEffectFirstTick(const XmChannelStep& s)
         c->volume = param;  // not clamped: above 64 plays louder
         c->updateFlags |= UpdateVolume;
         break;
-    case EffectExtended:
-        ExtendedFirstTick(s);
-        break;
+    case EffectExtended: ExtendedFirstTick(s); break;
     case EffectSetGlobalVolume:
         s.module->globalVolume = std::min<int32_t>(param, MaxGlobalVolume);
         c->updateFlags |= UpdateVolume;
@@ -284,9 +281,7 @@ void PlayEffectFirstTick(const XmChannelStep& s)
         if (param != 0)
             s.module->globalVolumeSlide = param;
         break;
-    case EffectEnvelopePosition:
-        SetEnvelopePosition(s);
-        break;
+    case EffectEnvelopePosition: SetEnvelopePosition(s); break;
     case EffectPanningSlide:
         if (param != 0) {
             c->panningSlide = param;
@@ -360,15 +355,9 @@ void PlayEffectLaterTick(const XmChannelStep& s)
         AdvanceVibrato(c);
         SlideVolume(c);
         break;
-    case EffectTremolo:
-        ApplyTremolo(c);
-        break;
-    case EffectVolumeSlide:
-        SlideVolume(c);
-        break;
-    case EffectExtended:
-        ExtendedLaterTick(s, tick);
-        break;
+    case EffectTremolo: ApplyTremolo(c); break;
+    case EffectVolumeSlide: SlideVolume(c); break;
+    case EffectExtended: ExtendedLaterTick(s, tick); break;
     case EffectGlobalVolumeSlide: {
         const uint8_t slide = m->globalVolumeSlide;
         if (High(slide) != 0)
@@ -384,13 +373,8 @@ void PlayEffectLaterTick(const XmChannelStep& s)
             c->panning = std::max(c->panning - Low(c->panningSlide), 0);
         c->updateFlags |= UpdatePanning;
         break;
-    case EffectMultiRetrigger:
-        MultiRetrigger(c, tick);
-        break;
-    case EffectTremor:
-        StepTremor(c);
-        break;
-    default:
-        break;
+    case EffectMultiRetrigger: MultiRetrigger(c, tick); break;
+    case EffectTremor: StepTremor(c); break;
+    default: break;
     }
 }

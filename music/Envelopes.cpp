@@ -5,8 +5,8 @@
 namespace {
 
 // A file stores at most this many points; a larger count in the file is cut to it.
-XmEnvelopeShape MakeShape(const XmEnvelopePoint* points, uint8_t count, uint8_t sustain,
-                          uint8_t loopStart, uint8_t loopEnd, uint8_t flags)
+XmEnvelopeShape MakeShape(const XmEnvelopePoint* points, uint8_t count, uint8_t sustain, uint8_t loopStart,
+                          uint8_t loopEnd, uint8_t flags)
 {
     XmEnvelopeShape shape{};
     shape.points = points;
@@ -23,14 +23,14 @@ XmEnvelopeShape MakeShape(const XmEnvelopePoint* points, uint8_t count, uint8_t 
 
 XmEnvelopeShape VolumeEnvelopeShape(const XmInstrument* in)
 {
-    return MakeShape(in->volumeEnvelope, in->volumePointCount, in->volumeSustainPoint,
-                     in->volumeLoopStart, in->volumeLoopEnd, in->volumeEnvelopeFlags);
+    return MakeShape(in->volumeEnvelope, in->volumePointCount, in->volumeSustainPoint, in->volumeLoopStart,
+                     in->volumeLoopEnd, in->volumeEnvelopeFlags);
 }
 
 XmEnvelopeShape PanningEnvelopeShape(const XmInstrument* in)
 {
-    return MakeShape(in->panningEnvelope, in->panningPointCount, in->panningSustainPoint,
-                     in->panningLoopStart, in->panningLoopEnd, in->panningEnvelopeFlags);
+    return MakeShape(in->panningEnvelope, in->panningPointCount, in->panningSustainPoint, in->panningLoopStart,
+                     in->panningLoopEnd, in->panningEnvelopeFlags);
 }
 
 XmEnvelopeCursor VolumeEnvelopeCursor(XmChannel* c)

@@ -44,8 +44,7 @@ int32_t EnvelopeSlope(const XmEnvelopeShape& shape, int32_t point);
 int32_t AddEnvelopeFixed(int64_t fixed, int64_t delta);
 
 // One tick of one envelope; sets updateBit in the channel's updateFlags.
-void StepEnvelope(XmChannel* channel, XmEnvelopeCursor envelope, const XmEnvelopeShape& shape,
-                  uint8_t updateBit);
+void StepEnvelope(XmChannel* channel, XmEnvelopeCursor envelope, const XmEnvelopeShape& shape, uint8_t updateBit);
 
 // Both envelopes of the channel's instrument, each while it is on and not finished.
 void StepEnvelopes(XmChannel* channel, const XmInstrument* instrument);

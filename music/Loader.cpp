@@ -62,50 +62,68 @@ constexpr uint8_t PackedEffect = 0x08;
 constexpr uint8_t PackedParam = 0x10;
 
 // What the stream cannot deliver reads as zero.
-int32_t ReadBytes(StreamFile* file, void* buffer, int32_t count) {
+int32_t ReadBytes(StreamFile* file, void* buffer, int32_t count)
+{
     memset(buffer, 0, size_t(count));
     return StreamRead(buffer, count, file);
 }
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16; }
+uint16_t Le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16;
+}
 
-uint8_t ReadU8(StreamFile* file) {
+uint8_t ReadU8(StreamFile* file)
+{
     uint8_t b[1];
     ReadBytes(file, b, 1);
     return b[0];
 }
-uint16_t ReadU16(StreamFile* file) {
+uint16_t ReadU16(StreamFile* file)
+{
     uint8_t b[2];
     ReadBytes(file, b, 2);
     return Le16(b);
 }
-uint32_t ReadU32(StreamFile* file) {
+uint32_t ReadU32(StreamFile* file)
+{
     uint8_t b[4];
     ReadBytes(file, b, 4);
     return Le32(b);
 }
 
-void SeekTo(StreamFile* file, int64_t position) {
+void SeekTo(StreamFile* file, int64_t position)
+{
     StreamSeek(file, int32_t(std::clamp<int64_t>(position, 0, INT32_MAX)), SeekFromStart);
 }
 
-template <typename T>
-T* Allocate(size_t count) {
+template <typename T> T* Allocate(size_t count)
+{
     return static_cast<T*>(calloc(count ? count : 1, sizeof(T)));
 }
 
 // One cell in either form; false when the stream has run dry.
-bool ReadCell(StreamFile* file, XmCell& cell) {
+bool ReadCell(StreamFile* file, XmCell& cell)
+{
     uint8_t b;
-    if (StreamRead(&b, 1, file) != 1) return false;
+    if (StreamRead(&b, 1, file) != 1)
+        return false;
     cell = XmCell{};
     if (b & PackedCell) {
-        if (b & PackedNote) cell.note = ReadU8(file);
-        if (b & PackedInstrument) cell.instrument = ReadU8(file);
-        if (b & PackedVolume) cell.volume = ReadU8(file);
-        if (b & PackedEffect) cell.effect = ReadU8(file);
-        if (b & PackedParam) cell.param = ReadU8(file);
+        if (b & PackedNote)
+            cell.note = ReadU8(file);
+        if (b & PackedInstrument)
+            cell.instrument = ReadU8(file);
+        if (b & PackedVolume)
+            cell.volume = ReadU8(file);
+        if (b & PackedEffect)
+            cell.effect = ReadU8(file);
+        if (b & PackedParam)
+            cell.param = ReadU8(file);
     } else {
         cell.note = b;
         cell.instrument = ReadU8(file);
@@ -117,17 +135,20 @@ bool ReadCell(StreamFile* file, XmCell& cell) {
         cell.note = KeyOffNote;
     else if (cell.note > FileKeyOffNote)
         cell.note = 0;
-    if (cell.instrument > MaxInstrumentNumber) cell.instrument = 0;
+    if (cell.instrument > MaxInstrumentNumber)
+        cell.instrument = 0;
     return true;
 }
 
-bool CreateEmptyPattern(XmPattern& pattern, int32_t channels) {
+bool CreateEmptyPattern(XmPattern& pattern, int32_t channels)
+{
     pattern.rowCount = CreatedPatternRows;
     pattern.cells = Allocate<XmCell>(size_t(CreatedPatternRows) * size_t(channels));
     return pattern.cells != nullptr;
 }
 
-bool ReadPatterns(XmModule* module, StreamFile* file, int32_t filePatterns, int32_t fileChannels) {
+bool ReadPatterns(XmModule* module, StreamFile* file, int32_t filePatterns, int32_t fileChannels)
+{
     const int32_t channels = module->channelCount;
     for (int32_t i = 0; i < filePatterns; ++i) {
         ReadU32(file);  // header length: always 9 bytes
@@ -138,14 +159,17 @@ bool ReadPatterns(XmModule* module, StreamFile* file, int32_t filePatterns, int3
         XmPattern* pattern = i < module->patternCount ? &module->patterns[i] : nullptr;
         if (pattern) {
             if (rows == 0) {
-                if (!CreateEmptyPattern(*pattern, channels)) return false;
+                if (!CreateEmptyPattern(*pattern, channels))
+                    return false;
             } else {
                 pattern->rowCount = std::min(rows, MaxRows);
                 pattern->cells = Allocate<XmCell>(size_t(pattern->rowCount) * size_t(channels));
-                if (!pattern->cells) return false;
+                if (!pattern->cells)
+                    return false;
             }
         }
-        if (packedSize == 0) continue;
+        if (packedSize == 0)
+            continue;
 
         // Decode every cell the header announces, whatever the packed size says.
         bool streamEnded = false;
@@ -162,27 +186,33 @@ bool ReadPatterns(XmModule* module, StreamFile* file, int32_t filePatterns, int3
         }
     }
     for (int32_t i = filePatterns; i < module->usedPatternCount; ++i)
-        if (!CreateEmptyPattern(module->patterns[i], channels)) return false;
+        if (!CreateEmptyPattern(module->patterns[i], channels))
+            return false;
     return true;
 }
 
-void ReadEnvelope(StreamFile* file, XmEnvelopePoint* points) {
+void ReadEnvelope(StreamFile* file, XmEnvelopePoint* points)
+{
     uint8_t b[EnvelopePointsInFile * 4];
     ReadBytes(file, b, sizeof b);
-    for (int i = 0; i < EnvelopePointsInFile; ++i) points[i] = {Le16(b + 4 * i), Le16(b + 4 * i + 2)};
+    for (int i = 0; i < EnvelopePointsInFile; ++i)
+        points[i] = {Le16(b + 4 * i), Le16(b + 4 * i + 2)};
 }
 
 // Keeps the point count within the stored points and every index on a point.
-void ClampEnvelope(uint8_t& count, uint8_t& sustain, uint8_t& loopStart, uint8_t& loopEnd, uint8_t& flags) {
+void ClampEnvelope(uint8_t& count, uint8_t& sustain, uint8_t& loopStart, uint8_t& loopEnd, uint8_t& flags)
+{
     count = std::min<uint8_t>(count, EnvelopePointsInFile);
     const uint8_t last = count ? uint8_t(count - 1) : 0;
     sustain = std::min(sustain, last);
     loopStart = std::min(loopStart, last);
     loopEnd = std::min(loopEnd, last);
-    if (count < 2) flags = 0;
+    if (count < 2)
+        flags = 0;
 }
 
-void ReadInstrumentHeader(XmInstrument& ins, StreamFile* file) {
+void ReadInstrumentHeader(XmInstrument& ins, StreamFile* file)
+{
     ReadU32(file);  // sample header size: always 40 bytes
     ReadBytes(file, ins.noteSampleMap, NoteCount);
     ReadEnvelope(file, ins.volumeEnvelope);
@@ -211,7 +241,8 @@ void ReadInstrumentHeader(XmInstrument& ins, StreamFile* file) {
 }
 
 // A loop must lie inside the sample; without one the whole sample plays once.
-void ClipLoop(XmSample& s) {
+void ClipLoop(XmSample& s)
+{
     if (s.loopKind != LoopNone) {
         if (s.loopStart >= s.length)
             s.loopKind = LoopNone;
@@ -225,7 +256,8 @@ void ClipLoop(XmSample& s) {
 }
 
 // Reads one 40-byte sample header; returns the data's byte length as the file declares it.
-uint32_t ReadSampleHeader(XmSample& s, StreamFile* file) {
+uint32_t ReadSampleHeader(XmSample& s, StreamFile* file)
+{
     uint8_t h[SampleHeaderBytes];
     ReadBytes(file, h, SampleHeaderBytes);
     const uint32_t bytes = Le32(h);
@@ -240,9 +272,12 @@ uint32_t ReadSampleHeader(XmSample& s, StreamFile* file) {
 
     s.loopKind = LoopNone;
     s.bitsPerSample = 8;
-    if (type & TypeForwardLoop) s.loopKind = LoopForward;
-    if (type & TypePingPongLoop) s.loopKind = LoopPingPong;
-    if (type & TypeSixteenBit) s.bitsPerSample = 16;
+    if (type & TypeForwardLoop)
+        s.loopKind = LoopForward;
+    if (type & TypePingPongLoop)
+        s.loopKind = LoopPingPong;
+    if (type & TypeSixteenBit)
+        s.bitsPerSample = 16;
     if (s.loopKind == LoopNone) {
         s.loopStart = 0;
         s.loopLength = s.length;
@@ -262,7 +297,8 @@ uint32_t ReadSampleHeader(XmSample& s, StreamFile* file) {
 }
 
 // Reads, widens and delta-decodes one sample's data and writes its guard sample.
-bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64_t streamEnd) {
+bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64_t streamEnd)
+{
     const int32_t bytesPerSample = s.bitsPerSample / 8;
     int64_t consumed = s.bitsPerSample == 16 ? int64_t(declaredBytes) : int64_t(s.length);
     const int64_t available = std::max<int64_t>(0, streamEnd - StreamTell(file));
@@ -298,14 +334,17 @@ bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64
 }
 
 // false only for an instrument that cannot be played (more than 16 samples) or no memory.
-bool ReadInstrument(XmInstrument& ins, StreamFile* file, int64_t streamEnd) {
+bool ReadInstrument(XmInstrument& ins, StreamFile* file, int64_t streamEnd)
+{
     const int64_t headerStart = StreamTell(file);
     const uint32_t headerSize = ReadU32(file);
     StreamSeek(file, InstrumentNameAndType, SeekFromCurrent);
     const uint16_t sampleCount = ReadU16(file);
-    if (sampleCount > MaxSamplesPerInstrument) return false;
+    if (sampleCount > MaxSamplesPerInstrument)
+        return false;
     ins.sampleCount = sampleCount;
-    for (XmSample*& slot : ins.samples) slot = &EmptySample;
+    for (XmSample*& slot : ins.samples)
+        slot = &EmptySample;
     if (sampleCount == 0) {
         SeekTo(file, headerStart + headerSize);
         return true;
@@ -324,17 +363,21 @@ bool ReadInstrument(XmInstrument& ins, StreamFile* file, int64_t streamEnd) {
         declaredBytes[j] = ReadSampleHeader(*s, file);
     }
     for (int j = 0; j < sampleCount; ++j) {
-        if (ins.samples[j]->length == 0) continue;
-        if (!ReadSampleData(*ins.samples[j], declaredBytes[j], file, streamEnd)) return false;
+        if (ins.samples[j]->length == 0)
+            continue;
+        if (!ReadSampleData(*ins.samples[j], declaredBytes[j], file, streamEnd))
+            return false;
     }
     return true;
 }
 
 }  // namespace
 
-XmModule* LoadModule(const void* data) {
+XmModule* LoadModule(const void* data)
+{
     StreamFile* file = StreamOpen(data);
-    if (!file) return nullptr;
+    if (!file)
+        return nullptr;
     XmModule* module = Allocate<XmModule>(1);
     if (module && !ParseModule(module, file)) {
         FreeModule(module);
@@ -344,15 +387,18 @@ XmModule* LoadModule(const void* data) {
     return module;
 }
 
-bool ParseModule(XmModule* module, StreamFile* file) {
-    if (!module || !file) return false;
+bool ParseModule(XmModule* module, StreamFile* file)
+{
+    if (!module || !file)
+        return false;
     StreamSeek(file, 0, SeekFromEnd);
     const int64_t streamEnd = StreamTell(file);
 
     StreamSeek(file, 0, SeekFromStart);
     char signature[SignatureLength];
     ReadBytes(file, signature, SignatureLength);
-    if (memcmp(signature, Signature, SignatureLength) != 0) return false;
+    if (memcmp(signature, Signature, SignatureLength) != 0)
+        return false;
     module->tickHandler = SequencerTick;
     module->initialGlobalVolume = 64;
 
@@ -365,7 +411,8 @@ bool ParseModule(XmModule* module, StreamFile* file) {
     const int32_t fileChannels = Le16(h + 8);
     const int32_t filePatterns = Le16(h + 10);
     const int32_t fileInstruments = Le16(h + 12);
-    if (fileChannels == 0) return false;
+    if (fileChannels == 0)
+        return false;
     module->songLength = int16_t(songLength);
     module->restartPosition = int16_t(restart < songLength ? restart : 0);
     module->channelCount = int16_t(std::min(fileChannels, MaxChannels));
@@ -377,25 +424,33 @@ bool ParseModule(XmModule* module, StreamFile* file) {
     SeekTo(file, int64_t(HeaderOffset) + headerSize);
 
     int32_t highest = 0;
-    for (int32_t i = 0; i < songLength; ++i) highest = std::max<int32_t>(highest, module->orderTable[i]);
+    for (int32_t i = 0; i < songLength; ++i)
+        highest = std::max<int32_t>(highest, module->orderTable[i]);
     module->usedPatternCount = highest + 1;
     module->patternCount = std::min(std::max(filePatterns, module->usedPatternCount), MaxPatterns);
     module->patterns = Allocate<XmPattern>(size_t(module->patternCount));
-    if (!module->patterns) return false;
-    if (!ReadPatterns(module, file, filePatterns, fileChannels)) return false;
+    if (!module->patterns)
+        return false;
+    if (!ReadPatterns(module, file, filePatterns, fileChannels))
+        return false;
 
     if (module->instrumentCount > 0) {
         module->instruments = Allocate<XmInstrument>(size_t(module->instrumentCount));
-        if (!module->instruments) return false;
+        if (!module->instruments)
+            return false;
     }
     for (int32_t i = 0; i < module->instrumentCount; ++i)
-        if (!ReadInstrument(module->instruments[i], file, streamEnd)) return false;
+        if (!ReadInstrument(module->instruments[i], file, streamEnd))
+            return false;
     return true;
 }
 
-bool FreeModule(XmModule* module) {
-    if (!module) return false;
-    if (module == currentModule) StopPlayback(module);
+bool FreeModule(XmModule* module)
+{
+    if (!module)
+        return false;
+    if (module == currentModule)
+        StopPlayback(module);
     if (module->instruments) {
         for (int32_t i = 0; i < module->instrumentCount; ++i) {
             XmInstrument& ins = module->instruments[i];
@@ -409,7 +464,8 @@ bool FreeModule(XmModule* module) {
         free(module->instruments);
     }
     if (module->patterns) {
-        for (int32_t i = 0; i < module->patternCount; ++i) free(module->patterns[i].cells);
+        for (int32_t i = 0; i < module->patternCount; ++i)
+            free(module->patterns[i].cells);
         free(module->patterns);
     }
     free(module);

@@ -5,12 +5,12 @@
 #include "music/Player.h"
 
 struct MixVoice {
-    int32_t index;        // own slot number in the voice table
-    int32_t volume;       // final volume 0..127, as last computed by the sequencer
-    int32_t pan;          // final panning 0..255
-    uint32_t startOffset; // position at which the next start of this voice begins
-    XmSample* sample;     // null: silent and skipped
-    int32_t gainLeft;     // target gains on a 0..255 scale
+    int32_t index;         // own slot number in the voice table
+    int32_t volume;        // final volume 0..127, as last computed by the sequencer
+    int32_t pan;           // final panning 0..255
+    uint32_t startOffset;  // position at which the next start of this voice begins
+    XmSample* sample;      // null: silent and skipped
+    int32_t gainLeft;      // target gains on a 0..255 scale
     int32_t gainRight;
     int32_t samplePos;
     uint32_t samplePosFrac;
@@ -19,7 +19,7 @@ struct MixVoice {
     int32_t playDirection;  // PlayForward, or anything else for backward
     int32_t rampGoalLeft;
     int32_t rampGoalRight;
-    int32_t appliedLeft;    // 8.8 fixed point
+    int32_t appliedLeft;  // 8.8 fixed point
     int32_t appliedRight;
     float rampIncLeft;
     float rampIncRight;

@@ -9,7 +9,7 @@ namespace {
 constexpr double ModulatorPhaseRadians = 0.049087375;
 // Slightly below pi/128, in single precision as the auto-vibrato table is defined.
 constexpr float AutoVibratoPhaseRadians = 0.024543688f;
-constexpr int32_t PhaseWrap = 64;      // vibrato and tremolo phases run -32..31
+constexpr int32_t PhaseWrap = 64;  // vibrato and tremolo phases run -32..31
 constexpr int32_t AutoVibratoWrap = 256;
 
 // Phase plus speed, folded back into -32..31.
@@ -25,16 +25,11 @@ int8_t AdvancePhase(int32_t phase, int32_t speed)
 int32_t AutoVibratoWave(int32_t phase, int32_t type)
 {
     switch (type) {
-    case 0:
-        return static_cast<int32_t>(std::sin(phase * static_cast<double>(AutoVibratoPhaseRadians)) * 64.0);
-    case 1:
-        return phase < 128 ? 64 : -64;
-    case 2:
-        return (128 - ((phase + 128) % 256)) >> 1;
-    case 3:
-        return (128 - ((384 - phase) % 256)) >> 1;
-    default:
-        return 0;
+    case 0: return static_cast<int32_t>(std::sin(phase * static_cast<double>(AutoVibratoPhaseRadians)) * 64.0);
+    case 1: return phase < 128 ? 64 : -64;
+    case 2: return (128 - ((phase + 128) % 256)) >> 1;
+    case 3: return (128 - ((384 - phase) % 256)) >> 1;
+    default: return 0;
     }
 }
 
@@ -43,13 +38,11 @@ int32_t AutoVibratoWave(int32_t phase, int32_t type)
 int32_t ModulatorAmplitude(int32_t phase, int32_t waveform)
 {
     switch (waveform) {
-    case 0:
-        return static_cast<int32_t>(std::fabs(std::sin(2 * phase * ModulatorPhaseRadians)) * 256.0);
+    case 0: return static_cast<int32_t>(std::fabs(std::sin(2 * phase * ModulatorPhaseRadians)) * 256.0);
     case 1:
         // A ramp: 0..248 over the positive half, 255 falling to 7 over the negative half.
         return phase >= 0 ? (phase * 8) & 255 : 255 - ((phase * 8) & 255);
-    default:
-        return 255;
+    default: return 255;
     }
 }
 

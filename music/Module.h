@@ -66,7 +66,7 @@ struct XmInstrument {
     uint8_t panningSustainPoint;
     uint8_t panningLoopStart;
     uint8_t panningLoopEnd;
-    uint8_t volumeEnvelopeFlags;   // bit 0 on, bit 1 sustain, bit 2 loop
+    uint8_t volumeEnvelopeFlags;  // bit 0 on, bit 1 sustain, bit 2 loop
     uint8_t panningEnvelopeFlags;
     uint8_t autoVibratoType;
     uint8_t autoVibratoSweep;

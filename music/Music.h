@@ -6,8 +6,8 @@
 
 class CMusic {
 public:
-    CMusic();  // registers the memory-stream callbacks
-    ~CMusic(); // frees the song, which stops playback first
+    CMusic();   // registers the memory-stream callbacks
+    ~CMusic();  // frees the song, which stops playback first
     CMusic(const CMusic&) = delete;
     CMusic& operator=(const CMusic&) = delete;
 

@@ -13,8 +13,10 @@ int32_t framesLeft = 0;     // frames of that block not yet handed out
 
 }  // namespace
 
-bool StartOfflineRender(XmModule* module) {
-    if (!module) return false;
+bool StartOfflineRender(XmModule* module)
+{
+    if (!module)
+        return false;
     StopPlayback(module);
     ResetPlayer(module);
     ResetDevicePosition();
@@ -26,8 +28,10 @@ bool StartOfflineRender(XmModule* module) {
     return true;
 }
 
-void RenderOffline(int16_t* out, int32_t frames) {
-    if (!out || frames <= 0) return;
+void RenderOffline(int16_t* out, int32_t frames)
+{
+    if (!out || frames <= 0)
+        return;
     if (!currentModule || !pcmRing || PlaybackRunning()) {
         memset(out, 0, sizeof(int16_t) * 2 * size_t(frames));
         return;
@@ -47,7 +51,9 @@ void RenderOffline(int16_t* out, int32_t frames) {
     }
 }
 
-void StopOfflineRender() {
-    if (currentModule) StopPlayback(currentModule);
+void StopOfflineRender()
+{
+    if (currentModule)
+        StopPlayback(currentModule);
     framesLeft = 0;
 }

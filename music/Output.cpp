@@ -19,9 +19,9 @@ WaveOutDevice* openDevice = nullptr;  // the device while it is open
 platform::Thread* playbackThread = nullptr;
 
 // The stop handshake; each flag has one writer.
-std::atomic<bool> stopRequested{false};   // written by the caller of StopPlayback
-std::atomic<bool> mixingBlock{false};     // written by the playback thread
-std::atomic<bool> threadFinished{true};   // written by the playback thread
+std::atomic<bool> stopRequested{false};  // written by the caller of StopPlayback
+std::atomic<bool> mixingBlock{false};    // written by the playback thread
+std::atomic<bool> threadFinished{true};  // written by the playback thread
 
 // The device's byte counter wraps at 2^32; the thread adds up its differences into 64 bits
 // so that the play block never jumps.
@@ -30,29 +30,41 @@ uint64_t bytesPlayed = 0;
 
 }  // namespace
 
-void SetWaveOutDevice(WaveOutDevice* device) { waveOut = device; }
+void SetWaveOutDevice(WaveOutDevice* device)
+{
+    waveOut = device;
+}
 
-void ResetDevicePosition() {
+void ResetDevicePosition()
+{
     lastDevicePosition = 0;
     bytesPlayed = 0;
 }
 
-bool PlaybackRunning() { return playbackThread != nullptr; }
+bool PlaybackRunning()
+{
+    return playbackThread != nullptr;
+}
 
-bool StartPlayback(XmModule* module) {
-    if (!module) return false;
+bool StartPlayback(XmModule* module)
+{
+    if (!module)
+        return false;
     StopPlayback(module);
-    if (!StreamCallbacksComplete()) return false;
+    if (!StreamCallbacksComplete())
+        return false;
     ResetPlayer(module);
     ResetDevicePosition();
 
-    if (!waveOut || !waveOut->Open(outputRate)) return false;
+    if (!waveOut || !waveOut->Open(outputRate))
+        return false;
     openDevice = waveOut;
     if (!AllocateRing()) {
         StopPlayback(module);
         return false;
     }
-    do FillBlock();
+    do
+        FillBlock();
     while (fillIndex != 0);
 
     openDevice->Write(pcmRing, uint32_t(ringSamples) * BytesPerFrame);
@@ -65,8 +77,10 @@ bool StartPlayback(XmModule* module) {
     return true;
 }
 
-void RefillPlayedBlocks(uint32_t devicePosition) {
-    if (!currentModule || !pcmRing || !mixBuffer || ringSamples <= 0 || blockSamples <= 0) return;
+void RefillPlayedBlocks(uint32_t devicePosition)
+{
+    if (!currentModule || !pcmRing || !mixBuffer || ringSamples <= 0 || blockSamples <= 0)
+        return;
     bytesPlayed += uint32_t(devicePosition - lastDevicePosition);
     lastDevicePosition = devicePosition;
     const int64_t frameInRing = int64_t((bytesPlayed / BytesPerFrame) % uint64_t(ringSamples));
@@ -79,7 +93,8 @@ void RefillPlayedBlocks(uint32_t devicePosition) {
     }
 }
 
-void PlaybackThread() {
+void PlaybackThread()
+{
     threadFinished = false;
     while (!stopRequested) {
         RefillPlayedBlocks(openDevice->GetPosition());
@@ -88,18 +103,24 @@ void PlaybackThread() {
     threadFinished = true;
 }
 
-bool StopPlayback(XmModule* module) {
-    if (!module) return false;
+bool StopPlayback(XmModule* module)
+{
+    if (!module)
+        return false;
     stopRequested = true;
-    while (mixingBlock) std::this_thread::yield();
+    while (mixingBlock)
+        std::this_thread::yield();
     if (playbackThread) {
-        while (!threadFinished) platform::Sleep(StopCheckIntervalMs);
+        while (!threadFinished)
+            platform::Sleep(StopCheckIntervalMs);
         platform::JoinThread(playbackThread);
         playbackThread = nullptr;
     }
-    if (openDevice) openDevice->Reset();
+    if (openDevice)
+        openDevice->Reset();
     ReleasePlayer();
-    if (openDevice) openDevice->Close();
+    if (openDevice)
+        openDevice->Close();
     openDevice = nullptr;
     return true;
 }

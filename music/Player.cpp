@@ -30,7 +30,8 @@ void* mixAllocation = nullptr;  // mixBuffer lies inside, aligned
 
 }  // namespace
 
-void ResetPlayer(XmModule* module) {
+void ResetPlayer(XmModule* module)
+{
     blockSamples = (outputRate * BlockMs / 1000 + 3) & ~3;  // 20 ms, a multiple of 4 frames
     ringSamples = (bufferSettingMs / BlockMs) * blockSamples * 2;
     blockCount = ringSamples / blockSamples;
@@ -44,16 +45,19 @@ void ResetPlayer(XmModule* module) {
     fillIndex = 0;
 }
 
-bool AllocateRing() {
+bool AllocateRing()
+{
     pcmRing = static_cast<int16_t*>(calloc(size_t(ringSamples) * 2, sizeof(int16_t)));
     mixAllocation = calloc(1, size_t(ringSamples) * 2 * sizeof(float) + MixBufferSpareBytes);
-    if (!pcmRing || !mixAllocation) return false;
+    if (!pcmRing || !mixAllocation)
+        return false;
     const uintptr_t address = reinterpret_cast<uintptr_t>(mixAllocation);
     mixBuffer = reinterpret_cast<float*>((address + MixBufferAlignment - 1) & ~uintptr_t(MixBufferAlignment - 1));
     return true;
 }
 
-void ReleasePlayer() {
+void ReleasePlayer()
+{
     free(mixAllocation);
     mixAllocation = nullptr;
     mixBuffer = nullptr;

@@ -15,11 +15,11 @@ constexpr int32_t BlockMs = 20;
 extern int32_t outputRate;
 
 // Derived by ResetPlayer from outputRate.
-extern int32_t blockSamples;    // frames per block: 20 ms rounded up to a multiple of 4
-extern int32_t ringSamples;     // frames in the ring
-extern int32_t blockCount;      // blocks in the ring
-extern int32_t rampSamples;     // frames per gain ramp
-extern float rampReciprocal;    // 1 / rampSamples
+extern int32_t blockSamples;  // frames per block: 20 ms rounded up to a multiple of 4
+extern int32_t ringSamples;   // frames in the ring
+extern int32_t blockCount;    // blocks in the ring
+extern int32_t rampSamples;   // frames per gain ramp
+extern float rampReciprocal;  // 1 / rampSamples
 
 // The ring the mixer fills one block at a time.
 extern int16_t* pcmRing;         // interleaved left, right: what the device plays

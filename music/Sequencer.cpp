@@ -11,7 +11,6 @@
 #include "music/Voice.h"
 #include "music/VolumeColumn.h"
 
-
 namespace {
 
 constexpr uint8_t LastNote = NoteCount;  // cell notes are 1..96
@@ -71,8 +70,8 @@ int32_t CurrentRowCount(const XmModule* m)
 const XmCell* CurrentRowCells(const XmModule* m)
 {
     const XmPattern* pattern = CurrentPattern(m);
-    if (pattern == nullptr || pattern->cells == nullptr || m->row < 0 || m->row >= pattern->rowCount ||
-        ChannelsPlayed(m) == 0)
+    if (pattern == nullptr || pattern->cells == nullptr || m->row < 0 || m->row >= pattern->rowCount
+        || ChannelsPlayed(m) == 0)
         return emptyRow;
     return pattern->cells + static_cast<size_t>(m->row) * static_cast<size_t>(m->channelCount);
 }
@@ -148,8 +147,7 @@ bool PlayFlowControl(XmModule* m, XmChannel* c, const XmCell* cell)
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -164,8 +162,8 @@ void PlayRow(XmModule* m)
         XmChannel* c = step.channel;
         const XmCell* cell = step.cell;
         const bool hasNote = IsNote(cell->note);
-        const bool tonePorta = cell->effect == EffectTonePorta || cell->effect == EffectTonePortaVolumeSlide ||
-                               cell->volume >= 0xF0;
+        const bool tonePorta
+            = cell->effect == EffectTonePorta || cell->effect == EffectTonePortaVolumeSlide || cell->volume >= 0xF0;
         if (cell->instrument != 0 && !tonePorta)
             c->instrument = static_cast<uint8_t>(cell->instrument - 1);
         if (hasNote && !tonePorta)

@@ -57,8 +57,8 @@ void SetGains(MixVoice* v)
 
 void SetVolume(MixVoice* v, const XmChannel* c, const XmModule* m)
 {
-    const double volume = static_cast<double>(c->volume + c->volumeDelta) * c->volEnvValue * c->fadeoutVolume *
-                          m->globalVolume * 255.0 / VolumeProductRange;
+    const double volume = static_cast<double>(c->volume + c->volumeDelta) * c->volEnvValue * c->fadeoutVolume
+                          * m->globalVolume * 255.0 / VolumeProductRange;
     v->volume = static_cast<int32_t>(volume);
     SetGains(v);
 }

@@ -30,25 +30,15 @@ void ApplyVolumeColumn(XmChannel* c, uint8_t byte)
         SlideVolumeDown(c, y);
         break;
     case 0x7:
-    case 0x9:
-        SlideVolumeUp(c, y);
-        break;
-    case 0xA:
-        c->vibratoSpeed = static_cast<uint8_t>(y);
-        break;
-    case 0xB:
-        c->vibratoDepth = static_cast<uint8_t>(y);
-        break;
+    case 0x9: SlideVolumeUp(c, y); break;
+    case 0xA: c->vibratoSpeed = static_cast<uint8_t>(y); break;
+    case 0xB: c->vibratoDepth = static_cast<uint8_t>(y); break;
     case 0xC:
         c->panning = y * 16;
         c->updateFlags |= UpdatePanning;
         break;
-    case 0xD:
-        SlidePanning(c, -y);
-        break;
-    case 0xE:
-        SlidePanning(c, y);
-        break;
+    case 0xD: SlidePanning(c, -y); break;
+    case 0xE: SlidePanning(c, y); break;
     case 0xF:  // tone portamento toward the cell's note
         if (y != 0)
             c->portaSpeed = static_cast<uint8_t>(y * 16);
@@ -64,27 +54,16 @@ void PlayVolumeColumnLaterTick(XmChannel* c, uint8_t byte)
 {
     const int32_t y = byte & 0x0F;
     switch (byte >> 4) {
-    case 0x6:
-        SlideVolumeDown(c, y);
-        break;
-    case 0x7:
-        SlideVolumeUp(c, y);
-        break;
+    case 0x6: SlideVolumeDown(c, y); break;
+    case 0x7: SlideVolumeUp(c, y); break;
     case 0xB:
         c->vibratoDepth = static_cast<uint8_t>(y);
         ApplyVibrato(c);
         AdvanceVibrato(c);
         break;
-    case 0xD:
-        SlidePanning(c, -y);
-        break;
-    case 0xE:
-        SlidePanning(c, y);
-        break;
-    case 0xF:
-        StepTonePortamento(c);
-        break;
-    default:
-        break;
+    case 0xD: SlidePanning(c, -y); break;
+    case 0xE: SlidePanning(c, y); break;
+    case 0xF: StepTonePortamento(c); break;
+    default: break;
     }
 }

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl1 libgl1-mesa-dri libegl-mesa0
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm clang-format
   libstb-dev libsndfile1-dev libcli11-dev
   xvfb xauth xdotool x11-utils x11-apps xfonts-base libx11-dev
   python3

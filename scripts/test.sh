@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite, complete on a fresh Debian 12 machine:
+#   0. the source layout against .clang-format,
 #   1. the test suite under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
 #   2. the playback-thread tests under ThreadSanitizer (clang),
 #   3. a short run of each fuzz target from its seed corpus,
@@ -39,6 +40,16 @@ run_tests() {
         return 1
     fi
 }
+
+stage "Format"
+# Every source as .clang-format lays it out; the diff shows what to change.
+unformatted=$(git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run 2>&1 | grep -oE '^[^:]+\.(cpp|h|c)' | sort -u)
+if [ -n "$unformatted" ]; then
+    echo "not formatted (run: clang-format -i FILE):"
+    echo "$unformatted"
+    exit 1
+fi
+echo "all sources formatted"
 
 if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -13,8 +13,8 @@ constexpr int FailureExitCode = -1;
 int ProgramMain(platform::InstanceHandle instance)
 {
     using namespace platform;
-    const bool fullscreen =
-        ShowMessageBox("Run in Fullscreen?", "Quillarion", MessageBoxStyle::YesNo) == MessageBoxResult::Yes;
+    const bool fullscreen
+        = ShowMessageBox("Run in Fullscreen?", "Quillarion", MessageBoxStyle::YesNo) == MessageBoxResult::Yes;
 
     CIntro* intro = nullptr;
     try {

@@ -14,8 +14,7 @@ constexpr int FullscreenBitsPerPixel = 32;
 
 }  // namespace
 
-COpenGL::COpenGL(const char* title, unsigned width, unsigned height, bool fullscreen,
-                 platform::InstanceHandle instance)
+COpenGL::COpenGL(const char* title, unsigned width, unsigned height, bool fullscreen, platform::InstanceHandle instance)
     : hInstance(instance), width(width), height(height), fullscreen(fullscreen)
 {
     if (!SetupWindow(title)) {
@@ -114,15 +113,12 @@ int COpenGL::Run()
 long WindowProc(platform::Window*, const platform::Message& message)
 {
     switch (message.type) {
-    case platform::MessageType::Close:
-        platform::PostQuitMessage(0);
-        return 0;
+    case platform::MessageType::Close: platform::PostQuitMessage(0); return 0;
     case platform::MessageType::KeyDown:
         if (message.key == platform::KeyEscape)
             platform::PostQuitMessage(0);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -8,7 +8,7 @@ class CTexture;
 // Thrown when the window or the context cannot be made; carries a static text.
 class EOpenGL {
 public:
-    explicit EOpenGL(const char* text) : message(text) {}
+    explicit EOpenGL(const char* text) : message(text) { }
     const char* GetText() const { return message; }
 
 private:

@@ -7,11 +7,13 @@
 #include "music/Mixer.h"
 #include "tools/songgen/SongPass.h"
 
-OurRender RenderOursOnePass(const std::vector<uint8_t>& song, double maxSeconds) {
+OurRender RenderOursOnePass(const std::vector<uint8_t>& song, double maxSeconds)
+{
     OurRender render;
     outputRate = CompareRate;
     XmModule* module = LoadSongBytes(song);
-    if (!module) return render;
+    if (!module)
+        return render;
     SongPass pass = RenderPass(module, maxSeconds);
     FreeModule(module);
     render.pcm = std::move(pass.pcm);
@@ -19,14 +21,16 @@ OurRender RenderOursOnePass(const std::vector<uint8_t>& song, double maxSeconds)
     return render;
 }
 
-std::vector<int16_t> RenderLibxmp(const std::vector<uint8_t>& song, int64_t frames) {
+std::vector<int16_t> RenderLibxmp(const std::vector<uint8_t>& song, int64_t frames)
+{
     constexpr int32_t ChunkFrames = 4096;
     constexpr int BytesPerFrame = 4;
     constexpr int LoopForever = 0;
     constexpr int FullSeparation = 100;  // libxmp narrows the stereo image by default
     std::vector<int16_t> pcm(size_t(frames) * 2);
     xmp_context context = xmp_create_context();
-    if (!context) return {};
+    if (!context)
+        return {};
     bool ok = xmp_load_module_from_memory(context, song.data(), long(song.size())) == 0;
     const bool loaded = ok;
     if (ok && xmp_start_player(context, CompareRate, 0) == 0) {
@@ -41,8 +45,10 @@ std::vector<int16_t> RenderLibxmp(const std::vector<uint8_t>& song, int64_t fram
     } else {
         ok = false;
     }
-    if (loaded) xmp_release_module(context);
+    if (loaded)
+        xmp_release_module(context);
     xmp_free_context(context);
-    if (!ok) pcm.clear();
+    if (!ok)
+        pcm.clear();
     return pcm;
 }

@@ -23,7 +23,7 @@ constexpr double OnsetToleranceSeconds = 0.020;
 // Limits for "alike".
 constexpr double MaxLagSeconds = 0.1;  // searched for the best agreement of onset strength
 constexpr double MinStrengthCorrelation = 0.9;
-constexpr double MaxOnsetLagMs = 6.0;   // one hop
+constexpr double MaxOnsetLagMs = 6.0;  // one hop
 // Picked onsets include weak ones between rows (ticks of arpeggios and envelopes) that one
 // player shows and the other just misses; the strength above is the stricter measure.
 constexpr double MinMatchedOnsets = 0.85;  // of the larger onset count
@@ -31,11 +31,15 @@ constexpr double MaxBalanceDifferenceDb = 1.0;
 constexpr double MaxMedianCents = 10.0;
 constexpr double MinChromaSimilarity = 0.90;
 
-const char* Verdict(bool ok) { return ok ? "ok" : "DIFFERS"; }
+const char* Verdict(bool ok)
+{
+    return ok ? "ok" : "DIFFERS";
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CLI::App app{"Compares our render of an XM song with libxmp's: onsets, balance, pitch."};
     std::string path;
     double segmentSeconds = 7.68;  // one pattern of the built-in song
@@ -63,18 +67,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "song_compare: %s does not play in libxmp\n", path.c_str());
         return 2;
     }
-    std::printf("%s: %s %.2f s, the same length from libxmp (linear interpolation, full separation)\n",
-                path.c_str(), ours.complete ? "one pass," : "no repeat within", double(frames) / CompareRate);
+    std::printf("%s: %s %.2f s, the same length from libxmp (linear interpolation, full separation)\n", path.c_str(),
+                ours.complete ? "one pass," : "no repeat within", double(frames) / CompareRate);
 
     const std::vector<double> oursStrength = OnsetStrength(ours.pcm), theirsStrength = OnsetStrength(theirs);
     const double hopMs = 1000.0 * OnsetHopSeconds(CompareRate);
-    const StrengthCorrelation strength =
-        CorrelateOnsetStrength(oursStrength, theirsStrength, int(MaxLagSeconds * 1000.0 / hopMs));
+    const StrengthCorrelation strength
+        = CorrelateOnsetStrength(oursStrength, theirsStrength, int(MaxLagSeconds * 1000.0 / hopMs));
     const OnsetComparison onsets = CompareOnsets(OnsetTimes(oursStrength, CompareRate),
                                                  OnsetTimes(theirsStrength, CompareRate), OnsetToleranceSeconds);
-    const double matchedShare = double(onsets.matched) / double(std::max<size_t>(1, std::max(onsets.ours, onsets.theirs)));
-    const bool onsetsOk = strength.correlation >= MinStrengthCorrelation &&
-        std::fabs(strength.lagHops * hopMs) <= MaxOnsetLagMs && matchedShare >= MinMatchedOnsets;
+    const double matchedShare
+        = double(onsets.matched) / double(std::max<size_t>(1, std::max(onsets.ours, onsets.theirs)));
+    const bool onsetsOk = strength.correlation >= MinStrengthCorrelation
+                          && std::fabs(strength.lagHops * hopMs) <= MaxOnsetLagMs && matchedShare >= MinMatchedOnsets;
     std::printf("\nonsets: strength alike at lag %+.1f ms (correlation %.3f); picked onsets ours %zu, libxmp %zu, "
                 "%zu within %.0f ms (%.1f %%), median offset %+.1f ms  %s\n",
                 strength.lagHops * hopMs, strength.correlation, onsets.ours, onsets.theirs, onsets.matched,

@@ -12,24 +12,31 @@ namespace {
 constexpr double FullScale = 32768.0;
 constexpr size_t OnsetFft = 1024;
 constexpr size_t OnsetHop = 256;
-constexpr int PeakRadius = 6;        // hops on each side an onset must top
-constexpr int AverageRadius = 12;    // hops on each side of the local average
+constexpr int PeakRadius = 6;       // hops on each side an onset must top
+constexpr int AverageRadius = 12;   // hops on each side of the local average
 constexpr double OnsetDelta = 0.3;  // of the flux's overall mean, above the local average
 constexpr size_t PitchFft = 4096;
 constexpr double LowestHz = 80.0, HighestPeakHz = 2500.0, HighestChromaHz = 5000.0;
 constexpr double SilentRmsDb = -50.0;
 constexpr double ReferenceHz = 440.0;
 
-std::vector<float> Mono(const std::vector<int16_t>& pcm) {
+std::vector<float> Mono(const std::vector<int16_t>& pcm)
+{
     std::vector<float> mono(pcm.size() / 2);
-    for (size_t i = 0; i < mono.size(); ++i) mono[i] = float((pcm[2 * i] + pcm[2 * i + 1]) / (2.0 * FullScale));
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = float((pcm[2 * i] + pcm[2 * i + 1]) / (2.0 * FullScale));
     return mono;
 }
 
-double Db(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-9)); }
+double Db(double amplitude)
+{
+    return 20.0 * std::log10(std::max(amplitude, 1e-9));
+}
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
     std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
     return values[values.size() / 2];
 }
@@ -40,18 +47,22 @@ struct WindowPitch {
     std::array<double, 12> chroma{};
 };
 
-WindowPitch AnalyseWindow(const std::vector<float>& mono, size_t first, int rate) {
+WindowPitch AnalyseWindow(const std::vector<float>& mono, size_t first, int rate)
+{
     WindowPitch w;
     double energy = 0.0;
-    for (size_t i = first; i < first + PitchFft && i < mono.size(); ++i) energy += double(mono[i]) * mono[i];
-    if (Db(std::sqrt(energy / PitchFft)) < SilentRmsDb) return w;
+    for (size_t i = first; i < first + PitchFft && i < mono.size(); ++i)
+        energy += double(mono[i]) * mono[i];
+    if (Db(std::sqrt(energy / PitchFft)) < SilentRmsDb)
+        return w;
     w.sounding = true;
     const std::vector<double> magnitude = MagnitudeSpectrum(mono, first, PitchFft);
     const double binHz = double(rate) / double(PitchFft);
     size_t best = 0;
     for (size_t k = size_t(LowestHz / binHz); k + 1 < magnitude.size() && k * binHz <= HighestChromaHz; ++k) {
         const double hz = double(k) * binHz;
-        if (hz <= HighestPeakHz && (best == 0 || magnitude[k] > magnitude[best])) best = k;
+        if (hz <= HighestPeakHz && (best == 0 || magnitude[k] > magnitude[best]))
+            best = k;
         const int pitchClass = int(std::lround(12.0 * std::log2(hz / ReferenceHz))) % 12;
         w.chroma[size_t((pitchClass + 12) % 12)] += magnitude[k] * magnitude[k];
     }
@@ -64,7 +75,8 @@ WindowPitch AnalyseWindow(const std::vector<float>& mono, size_t first, int rate
     return w;
 }
 
-double Cosine(const std::array<double, 12>& x, const std::array<double, 12>& y) {
+double Cosine(const std::array<double, 12>& x, const std::array<double, 12>& y)
+{
     const double xy = std::inner_product(x.begin(), x.end(), y.begin(), 0.0);
     const double xx = std::inner_product(x.begin(), x.end(), x.begin(), 0.0);
     const double yy = std::inner_product(y.begin(), y.end(), y.begin(), 0.0);
@@ -73,7 +85,8 @@ double Cosine(const std::array<double, 12>& x, const std::array<double, 12>& y) 
 
 }  // namespace
 
-std::vector<double> OnsetStrength(const std::vector<int16_t>& pcm) {
+std::vector<double> OnsetStrength(const std::vector<int16_t>& pcm)
+{
     const std::vector<float> mono = Mono(pcm);
     std::vector<double> flux;
     std::vector<double> previous;
@@ -84,20 +97,26 @@ std::vector<double> OnsetStrength(const std::vector<int16_t>& pcm) {
         std::vector<double> bands;
         for (size_t low = 1; low < magnitude.size(); low *= 2) {
             double energy = 0.0;
-            for (size_t k = low; k < std::min(2 * low, magnitude.size()); ++k) energy += magnitude[k] * magnitude[k];
+            for (size_t k = low; k < std::min(2 * low, magnitude.size()); ++k)
+                energy += magnitude[k] * magnitude[k];
             bands.push_back(std::log1p(1000.0 * energy));
         }
         double rise = 0.0;
-        for (size_t k = 0; k < previous.size(); ++k) rise += std::max(0.0, bands[k] - previous[k]);
+        for (size_t k = 0; k < previous.size(); ++k)
+            rise += std::max(0.0, bands[k] - previous[k]);
         flux.push_back(rise);
         previous = std::move(bands);
     }
     return flux;
 }
 
-double OnsetHopSeconds(int rate) { return double(OnsetHop) / rate; }
+double OnsetHopSeconds(int rate)
+{
+    return double(OnsetHop) / rate;
+}
 
-std::vector<double> OnsetTimes(const std::vector<double>& flux, int rate) {
+std::vector<double> OnsetTimes(const std::vector<double>& flux, int rate)
+{
     const double overall = flux.empty() ? 0.0 : std::accumulate(flux.begin(), flux.end(), 0.0) / double(flux.size());
     std::vector<double> onsets;
     const int count = int(flux.size());
@@ -106,7 +125,8 @@ std::vector<double> OnsetTimes(const std::vector<double>& flux, int rate) {
         double sum = 0.0;
         int n = 0;
         for (int u = std::max(0, t - AverageRadius); u <= std::min(count - 1, t + AverageRadius); ++u) {
-            if (std::abs(u - t) <= PeakRadius && flux[size_t(u)] > flux[size_t(t)]) top = false;
+            if (std::abs(u - t) <= PeakRadius && flux[size_t(u)] > flux[size_t(t)])
+                top = false;
             sum += flux[size_t(u)];
             ++n;
         }
@@ -119,7 +139,8 @@ std::vector<double> OnsetTimes(const std::vector<double>& flux, int rate) {
 }
 
 StrengthCorrelation CorrelateOnsetStrength(const std::vector<double>& ours, const std::vector<double>& theirs,
-                                            int maxLagHops) {
+                                           int maxLagHops)
+{
     const long count = long(std::min(ours.size(), theirs.size()));
     StrengthCorrelation best;
     best.correlation = -2.0;
@@ -136,7 +157,8 @@ StrengthCorrelation CorrelateOnsetStrength(const std::vector<double>& ours, cons
             sab += a * b;
             ++n;
         }
-        if (n < 2) continue;
+        if (n < 2)
+            continue;
         const double cov = sab - sa * sb / double(n);
         const double va = saa - sa * sa / double(n), vb = sbb - sb * sb / double(n);
         const double r = va > 0.0 && vb > 0.0 ? cov / std::sqrt(va * vb) : 0.0;
@@ -148,14 +170,17 @@ StrengthCorrelation CorrelateOnsetStrength(const std::vector<double>& ours, cons
     return best;
 }
 
-OnsetComparison CompareOnsets(const std::vector<double>& ours, const std::vector<double>& theirs, double toleranceSeconds) {
+OnsetComparison CompareOnsets(const std::vector<double>& ours, const std::vector<double>& theirs,
+                              double toleranceSeconds)
+{
     OnsetComparison result;
     result.ours = ours.size();
     result.theirs = theirs.size();
     std::vector<double> offsets;
     size_t j = 0;
     for (double t : ours) {
-        while (j < theirs.size() && theirs[j] < t - toleranceSeconds) ++j;
+        while (j < theirs.size() && theirs[j] < t - toleranceSeconds)
+            ++j;
         if (j < theirs.size() && std::fabs(theirs[j] - t) <= toleranceSeconds) {
             offsets.push_back((theirs[j] - t) * 1000.0);
             ++j;
@@ -167,7 +192,8 @@ OnsetComparison CompareOnsets(const std::vector<double>& ours, const std::vector
 }
 
 std::vector<BalanceSegment> CompareBalance(const std::vector<int16_t>& ours, const std::vector<int16_t>& theirs,
-                                           int rate, double segmentSeconds) {
+                                           int rate, double segmentSeconds)
+{
     const size_t frames = std::min(ours.size(), theirs.size()) / 2;
     const size_t segment = size_t(segmentSeconds * rate);
     std::vector<BalanceSegment> segments;
@@ -191,7 +217,8 @@ std::vector<BalanceSegment> CompareBalance(const std::vector<int16_t>& ours, con
     return segments;
 }
 
-PitchComparison ComparePitch(const std::vector<int16_t>& ours, const std::vector<int16_t>& theirs, int rate) {
+PitchComparison ComparePitch(const std::vector<int16_t>& ours, const std::vector<int16_t>& theirs, int rate)
+{
     const std::vector<float> a = Mono(ours), b = Mono(theirs);
     const size_t frames = std::min(a.size(), b.size());
     PitchComparison result;
@@ -200,7 +227,8 @@ PitchComparison ComparePitch(const std::vector<int16_t>& ours, const std::vector
     size_t within = 0;
     for (size_t first = 0; first + PitchFft <= frames; first += PitchFft) {
         const WindowPitch x = AnalyseWindow(a, first, rate), y = AnalyseWindow(b, first, rate);
-        if (!x.sounding || !y.sounding) continue;
+        if (!x.sounding || !y.sounding)
+            continue;
         const double c = std::fabs(1200.0 * std::log2(y.peakHz / x.peakHz));
         cents.push_back(c);
         within += c <= 25.0;

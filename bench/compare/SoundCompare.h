@@ -29,7 +29,8 @@ struct OnsetComparison {
     double medianOffsetMs = 0.0;  // theirs minus ours, over the pairs
 };
 
-OnsetComparison CompareOnsets(const std::vector<double>& ours, const std::vector<double>& theirs, double toleranceSeconds);
+OnsetComparison CompareOnsets(const std::vector<double>& ours, const std::vector<double>& theirs,
+                              double toleranceSeconds);
 
 struct BalanceSegment {
     double startSeconds = 0.0;
@@ -42,10 +43,10 @@ std::vector<BalanceSegment> CompareBalance(const std::vector<int16_t>& ours, con
                                            int rate, double segmentSeconds);
 
 struct PitchComparison {
-    size_t windows = 0;              // windows with sound in both renders
-    double medianCents = 0.0;        // strongest peak, theirs against ours, median of |difference|
+    size_t windows = 0;        // windows with sound in both renders
+    double medianCents = 0.0;  // strongest peak, theirs against ours, median of |difference|
     double shareWithin25Cents = 0.0;
-    double chromaSimilarity = 0.0;   // mean cosine similarity of the 12 pitch-class energies
+    double chromaSimilarity = 0.0;  // mean cosine similarity of the 12 pitch-class energies
 };
 
 PitchComparison ComparePitch(const std::vector<int16_t>& ours, const std::vector<int16_t>& theirs, int rate);

@@ -4,11 +4,13 @@
 #include <numbers>
 #include <utility>
 
-void Fft(std::vector<double>& re, std::vector<double>& im) {
+void Fft(std::vector<double>& re, std::vector<double>& im)
+{
     const size_t n = re.size();
     for (size_t i = 1, j = 0; i < n; ++i) {  // bit-reversed order
         size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
         j ^= bit;
         if (i < j) {
             std::swap(re[i], re[j]);
@@ -31,7 +33,8 @@ void Fft(std::vector<double>& re, std::vector<double>& im) {
     }
 }
 
-std::vector<double> MagnitudeSpectrum(const std::vector<float>& mono, size_t first, size_t size) {
+std::vector<double> MagnitudeSpectrum(const std::vector<float>& mono, size_t first, size_t size)
+{
     std::vector<double> re(size, 0.0), im(size, 0.0);
     for (size_t i = 0; i < size && first + i < mono.size(); ++i) {
         const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(size));
@@ -39,6 +42,7 @@ std::vector<double> MagnitudeSpectrum(const std::vector<float>& mono, size_t fir
     }
     Fft(re, im);
     std::vector<double> magnitude(size / 2 + 1);
-    for (size_t k = 0; k < magnitude.size(); ++k) magnitude[k] = std::hypot(re[k], im[k]);
+    for (size_t k = 0; k < magnitude.size(); ++k)
+        magnitude[k] = std::hypot(re[k], im[k]);
     return magnitude;
 }

@@ -41,43 +41,53 @@ using Clock = std::chrono::steady_clock;
 // Field 22 of /proc/self/stat: the process start in clock ticks since boot.
 constexpr int StartTimeField = 22;
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Seconds since boot of the process start, or a negative value when it cannot be read.
-double ProcessStartSeconds() {
+double ProcessStartSeconds()
+{
     std::ifstream in("/proc/self/stat");
     std::string stat;
     std::getline(in, stat);
     // The command name (field 2) may hold spaces; the fields after it follow its ')'.
     const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1.0;
+    if (close == std::string::npos)
+        return -1.0;
     std::istringstream fields(stat.substr(close + 2));
     std::string field;
     for (int i = 3; i <= StartTimeField && fields >> field; ++i) {
-        if (i == StartTimeField) return double(std::stoull(field)) / double(sysconf(_SC_CLK_TCK));
+        if (i == StartTimeField)
+            return double(std::stoull(field)) / double(sysconf(_SC_CLK_TCK));
     }
     return -1.0;
 }
 
-double SecondsSinceBoot() {
+double SecondsSinceBoot()
+{
     timespec t{};
     clock_gettime(CLOCK_BOOTTIME, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void FinishFrame() {
+void FinishFrame()
+{
     SDL_GL_SwapWindow(SDL_GL_GetCurrentWindow());
     glFinish();
 }
 
-double Median(std::vector<double> v) {
+double Median(std::vector<double> v)
+{
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const Clock::time_point mainStart = Clock::now();
     const double processStart = ProcessStartSeconds();
     const double mainStartSinceBoot = SecondsSinceBoot();
@@ -123,11 +133,13 @@ int main(int argc, char** argv) {
     intro.reset();
 
     double frameTotal = 0.0, metaballTotal = 0.0;
-    for (double ms : frameMs) frameTotal += ms;
-    for (double ms : metaballMs) metaballTotal += ms;
+    for (double ms : frameMs)
+        frameTotal += ms;
+    for (double ms : metaballMs)
+        metaballTotal += ms;
 
-    std::printf("frames: %u x %u on %s (offscreen driver), music %s (dummy audio driver)\n", ClientWidth,
-                ClientHeight, renderer.c_str(), musicPlaying ? "playing" : "NOT playing");
+    std::printf("frames: %u x %u on %s (offscreen driver), music %s (dummy audio driver)\n", ClientWidth, ClientHeight,
+                renderer.c_str(), musicPlaying ? "playing" : "NOT playing");
     if (processStart >= 0.0)
         std::printf("start-up, process start to first frame:  %8.1f ms  (kernel start time, in %ld ms steps)\n",
                     1e3 * (firstFrameSinceBoot - processStart), 1000 / sysconf(_SC_CLK_TCK));

@@ -51,22 +51,29 @@ constexpr int GlyphTextureEdge = 32;
 constexpr int GlyphCount = 50;
 constexpr int StartTimeField = 22;  // of /proc/self/stat: process start in clock ticks since boot
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
-double ProcessStartSeconds() {
+double ProcessStartSeconds()
+{
     std::ifstream in("/proc/self/stat");
     std::string stat;
     std::getline(in, stat);
     const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1.0;
+    if (close == std::string::npos)
+        return -1.0;
     std::istringstream fields(stat.substr(close + 2));
     std::string field;
     for (int i = 3; i <= StartTimeField && fields >> field; ++i)
-        if (i == StartTimeField) return double(std::stoull(field)) / double(sysconf(_SC_CLK_TCK));
+        if (i == StartTimeField)
+            return double(std::stoull(field)) / double(sysconf(_SC_CLK_TCK));
     return -1.0;
 }
 
-double SecondsSinceBoot() {
+double SecondsSinceBoot()
+{
     timespec t{};
     clock_gettime(CLOCK_BOOTTIME, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
@@ -75,13 +82,14 @@ double SecondsSinceBoot() {
 // A window with its context and nothing drawn.
 class CBareWindow : public COpenGL {
 public:
-    CBareWindow() : COpenGL("startup_bench", ClientWidth, ClientHeight, false, nullptr) {}
-    void Render() override {}
+    CBareWindow() : COpenGL("startup_bench", ClientWidth, ClientHeight, false, nullptr) { }
+    void Render() override { }
 };
 
 // CPU time of the whole process (every thread) in milliseconds: on a loaded machine the wall
 // time of a step includes waiting for a core, its CPU time does not.
-double CpuMilliseconds() {
+double CpuMilliseconds()
+{
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
@@ -90,8 +98,8 @@ double CpuMilliseconds() {
 class CSteps {
 public:
     // Times one step and prints it.
-    template <typename Step>
-    void Time(const char* name, Step step) {
+    template <typename Step> void Time(const char* name, Step step)
+    {
         const Clock::time_point start = Clock::now();
         const double cpuStart = CpuMilliseconds();
         step();
@@ -113,7 +121,8 @@ private:
 
 }  // namespace
 
-int main() {
+int main()
+{
     const double mainSinceBoot = SecondsSinceBoot();
     const double processStart = ProcessStartSeconds();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -139,9 +148,8 @@ int main() {
     steps.Time("logo decode (615 x 172)",
                [&] { DecodeGif(LogoImage.data, LogoImage.size, &logo, &logoWidth, &logoHeight); });
     std::vector<uint8_t> scaled(size_t(LogoTextureEdge) * LogoTextureEdge * 3);
-    steps.Time("logo scale to 1024 x 1024", [&] {
-        ScaleImageRgb(logo, logoWidth, logoHeight, scaled.data(), LogoTextureEdge, LogoTextureEdge);
-    });
+    steps.Time("logo scale to 1024 x 1024",
+               [&] { ScaleImageRgb(logo, logoWidth, logoHeight, scaled.data(), LogoTextureEdge, LogoTextureEdge); });
     std::unique_ptr<CTexture> logoTexture;
     steps.Time("logo texture", [&] { logoTexture = std::make_unique<CTexture>(scaled.data(), LogoTextureEdge); });
 
@@ -163,12 +171,14 @@ int main() {
                [&] { font.BuildGlyphs(strip, stripWidth, stripHeight); });
     {
         // The scales alone, on cells cut as BuildGlyphs cuts them.
-        std::vector<uint8_t> cell(size_t(GlyphWidth) * GlyphHeight * 3), glyph(size_t(GlyphTextureEdge) * GlyphTextureEdge * 3);
+        std::vector<uint8_t> cell(size_t(GlyphWidth) * GlyphHeight * 3),
+            glyph(size_t(GlyphTextureEdge) * GlyphTextureEdge * 3);
         const Clock::time_point start = Clock::now();
         const double cpuStart = CpuMilliseconds();
         for (int i = 0; i < GlyphCount; ++i) {
             for (int r = 0; r < GlyphHeight; ++r)
-                std::memcpy(&cell[size_t(r) * GlyphWidth * 3], strip + (size_t(r) * stripWidth + size_t(i) * GlyphWidth) * 3,
+                std::memcpy(&cell[size_t(r) * GlyphWidth * 3],
+                            strip + (size_t(r) * stripWidth + size_t(i) * GlyphWidth) * 3,
                             size_t(std::min(GlyphWidth, stripWidth - i * GlyphWidth)) * 3);
             ScaleImageRgb(cell.data(), GlyphWidth, GlyphHeight, glyph.data(), GlyphTextureEdge, GlyphTextureEdge);
         }
@@ -189,7 +199,8 @@ int main() {
         }
         std::printf("  (the prefill's mixing alone, %d frames offline: %.1f ms)\n", ringSamples,
                     Milliseconds(Clock::now() - start));
-        if (module) FreeModule(module);
+        if (module)
+            FreeModule(module);
     }
     font.Release();
     logoTexture->Release();

@@ -80,11 +80,20 @@ void Decode(benchmark::State& state, const uint8_t* data, size_t size)
     state.SetBytesProcessed(int64_t(state.iterations() * outputBytes));
 }
 
-void DecodeLogo(benchmark::State& state) { Decode<DecodeGif>(state, LogoImage.data, LogoImage.size); }
+void DecodeLogo(benchmark::State& state)
+{
+    Decode<DecodeGif>(state, LogoImage.data, LogoImage.size);
+}
 BENCHMARK(DecodeLogo);
-void DecodeLarge(benchmark::State& state) { Decode<DecodeGif>(state, LargePicture().data(), LargePicture().size()); }
+void DecodeLarge(benchmark::State& state)
+{
+    Decode<DecodeGif>(state, LargePicture().data(), LargePicture().size());
+}
 BENCHMARK(DecodeLarge);
-void DecodePlainLogo(benchmark::State& state) { Decode<DecodeGifPlain>(state, LogoImage.data, LogoImage.size); }
+void DecodePlainLogo(benchmark::State& state)
+{
+    Decode<DecodeGifPlain>(state, LogoImage.data, LogoImage.size);
+}
 BENCHMARK(DecodePlainLogo);
 void DecodePlainLarge(benchmark::State& state)
 {
@@ -143,13 +152,19 @@ void DecodeGiflib(benchmark::State& state, const uint8_t* data, size_t size)
     state.SetBytesProcessed(int64_t(state.iterations() * outputBytes));
 }
 
-void DecodeLogoGiflib(benchmark::State& state) { DecodeGiflib(state, LogoImage.data, LogoImage.size); }
+void DecodeLogoGiflib(benchmark::State& state)
+{
+    DecodeGiflib(state, LogoImage.data, LogoImage.size);
+}
 BENCHMARK(DecodeLogoGiflib);
-void DecodeLargeGiflib(benchmark::State& state) { DecodeGiflib(state, LargePicture().data(), LargePicture().size()); }
+void DecodeLargeGiflib(benchmark::State& state)
+{
+    DecodeGiflib(state, LargePicture().data(), LargePicture().size());
+}
 BENCHMARK(DecodeLargeGiflib);
 
 #endif
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

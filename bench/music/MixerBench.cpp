@@ -17,12 +17,14 @@ struct BenchSample {
     XmSample sample{};
 };
 
-std::vector<BenchSample> MakeSamples() {
+std::vector<BenchSample> MakeSamples()
+{
     std::vector<BenchSample> samples(2);
     for (int k = 0; k < 2; ++k) {
         BenchSample& s = samples[k];
         s.data.resize(SampleLength + 8);
-        for (int i = 0; i < SampleLength; ++i) s.data[i] = int16_t(12000 * std::sin(i * (0.01 + 0.013 * k)));
+        for (int i = 0; i < SampleLength; ++i)
+            s.data[i] = int16_t(12000 * std::sin(i * (0.01 + 0.013 * k)));
         s.sample.data = s.data.data();
         s.sample.length = SampleLength;
         s.sample.loopStart = 1000;
@@ -39,7 +41,8 @@ int soundingVoices = 0;
 int ticks = 0;
 
 // Like a song: every tick a few voices change their gains, which starts ramps.
-void ChangeSomeGains(XmModule*) {
+void ChangeSomeGains(XmModule*)
+{
     for (int i = 0; i < 3; ++i) {
         MixVoice& v = mixVoices[(ticks * 3 + i) % soundingVoices];
         v.gainLeft = (v.gainLeft + 37) % 128;
@@ -48,7 +51,8 @@ void ChangeSomeGains(XmModule*) {
     ++ticks;
 }
 
-void BM_FillBlock(benchmark::State& state) {
+void BM_FillBlock(benchmark::State& state)
+{
     static std::vector<BenchSample> samples = MakeSamples();
     XmModule module{};
     module.tickHandler = ChangeSomeGains;
@@ -61,7 +65,7 @@ void BM_FillBlock(benchmark::State& state) {
         v.sample = &samples[i % 2].sample;
         v.samplePos = 1000 + 37 * i;
         v.playDirection = PlayForward;
-        v.stepWhole = i % 3;                         // 0.x, 1.x and 2.x samples per frame
+        v.stepWhole = i % 3;  // 0.x, 1.x and 2.x samples per frame
         v.stepFrac = uint32_t(0x9E3779B9u * (i + 1));
         v.gainLeft = 40 + i;
         v.gainRight = 100 - i;
@@ -70,8 +74,8 @@ void BM_FillBlock(benchmark::State& state) {
         FillBlock();
         benchmark::DoNotOptimize(pcmRing[0]);
     }
-    state.counters["xRealTime"] = benchmark::Counter(double(state.iterations()) * blockSamples / outputRate,
-                                                     benchmark::Counter::kIsRate);
+    state.counters["xRealTime"]
+        = benchmark::Counter(double(state.iterations()) * blockSamples / outputRate, benchmark::Counter::kIsRate);
     StopOfflineRender();
 }
 

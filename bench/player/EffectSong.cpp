@@ -26,7 +26,8 @@ constexpr double Pi = 3.14159265358979323846;
 // xorshift32: the same song on every platform and library.
 struct Random {
     uint32_t state = 0x10c4a77e;
-    uint32_t Next() {
+    uint32_t Next()
+    {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -36,7 +37,8 @@ struct Random {
 };
 
 // One period of a tone with some harmonics, repeated; 16-bit values.
-std::vector<int16_t> Tone(int length, int periods, double brightness) {
+std::vector<int16_t> Tone(int length, int periods, double brightness)
+{
     std::vector<int16_t> pcm;
     for (int i = 0; i < length; ++i) {
         const double t = 2.0 * Pi * periods * i / length;
@@ -47,7 +49,8 @@ std::vector<int16_t> Tone(int length, int periods, double brightness) {
 }
 
 XmwInstrument Instrument(const char* name, std::vector<int16_t> pcm, bool sixteenBit, uint8_t loopType,
-                         uint32_t loopStart) {
+                         uint32_t loopStart)
+{
     XmwSample s;
     s.loopLength = uint32_t(pcm.size()) - loopStart;
     s.pcm = std::move(pcm);
@@ -60,7 +63,8 @@ XmwInstrument Instrument(const char* name, std::vector<int16_t> pcm, bool sixtee
     return ins;
 }
 
-std::vector<XmwInstrument> MakeInstruments() {
+std::vector<XmwInstrument> MakeInstruments()
+{
     std::vector<XmwInstrument> list;
     list.push_back(Instrument("lead16", Tone(4096, 32, 0.7), true, ForwardLoop, 1024));
     list.push_back(Instrument("bass8", Tone(2048, 8, 1.0), false, ForwardLoop, 0));
@@ -76,7 +80,8 @@ std::vector<XmwInstrument> MakeInstruments() {
 
 // Every channel cycles through all the pitch effects, one every few rows, with a note on
 // most rows (tone portamento rows carry the note they slide to).
-XmwPattern MakePattern(Random& random, int patternIndex) {
+XmwPattern MakePattern(Random& random, int patternIndex)
+{
     XmwPattern p;
     p.rows = Rows;
     for (int row = 0; row < Rows; ++row) {
@@ -88,13 +93,34 @@ XmwPattern MakePattern(Random& random, int patternIndex) {
                 cell.volume = uint8_t(VolumeSet + 24 + random.Below(41));
             }
             switch ((row / 2 + c + patternIndex) % PitchEffects) {
-            case 0: cell.effect = EffectArpeggio; cell.param = uint8_t(0x37 + 0x10 * random.Below(4)); break;
-            case 1: cell.effect = EffectPortaUp; cell.param = uint8_t(2 + random.Below(12)); break;
-            case 2: cell.effect = EffectPortaDown; cell.param = uint8_t(2 + random.Below(12)); break;
-            case 3: cell.effect = EffectTonePorta; cell.param = uint8_t(8 + random.Below(40)); break;
-            case 4: cell.effect = EffectVibrato; cell.param = uint8_t(0x44 + 0x10 * random.Below(8) + random.Below(8)); break;
-            case 5: cell.effect = EffectTonePortaSlide; cell.param = uint8_t(random.Below(2) ? 0x02 : 0x20); break;
-            default: cell.effect = EffectVibratoSlide; cell.param = uint8_t(random.Below(2) ? 0x01 : 0x10); break;
+            case 0:
+                cell.effect = EffectArpeggio;
+                cell.param = uint8_t(0x37 + 0x10 * random.Below(4));
+                break;
+            case 1:
+                cell.effect = EffectPortaUp;
+                cell.param = uint8_t(2 + random.Below(12));
+                break;
+            case 2:
+                cell.effect = EffectPortaDown;
+                cell.param = uint8_t(2 + random.Below(12));
+                break;
+            case 3:
+                cell.effect = EffectTonePorta;
+                cell.param = uint8_t(8 + random.Below(40));
+                break;
+            case 4:
+                cell.effect = EffectVibrato;
+                cell.param = uint8_t(0x44 + 0x10 * random.Below(8) + random.Below(8));
+                break;
+            case 5:
+                cell.effect = EffectTonePortaSlide;
+                cell.param = uint8_t(random.Below(2) ? 0x02 : 0x20);
+                break;
+            default:
+                cell.effect = EffectVibratoSlide;
+                cell.param = uint8_t(random.Below(2) ? 0x01 : 0x10);
+                break;
             }
         }
     }
@@ -103,14 +129,17 @@ XmwPattern MakePattern(Random& random, int patternIndex) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeEffectSong() {
+std::vector<uint8_t> MakeEffectSong()
+{
     XmwSong song;
     song.name = "pitch effects";
     song.channels = Channels;
     Random random;
-    for (int i = 0; i < PatternCount; ++i) song.patterns.push_back(MakePattern(random, i));
+    for (int i = 0; i < PatternCount; ++i)
+        song.patterns.push_back(MakePattern(random, i));
     for (int r = 0; r < OrderRepeats; ++r)
-        for (int i = 0; i < PatternCount; ++i) song.orders.push_back(uint8_t(i));
+        for (int i = 0; i < PatternCount; ++i)
+            song.orders.push_back(uint8_t(i));
     song.instruments = MakeInstruments();
     return WriteXm(song);
 }

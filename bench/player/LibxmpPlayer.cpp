@@ -6,9 +6,13 @@
 #ifdef QUILL_HAVE_LIBXMP
 #include <xmp.h>
 
-bool LibxmpAvailable() { return true; }
+bool LibxmpAvailable()
+{
+    return true;
+}
 
-RenderRun RenderWithLibxmp(const std::vector<uint8_t>& song, int64_t frames, bool hashOutput) {
+RenderRun RenderWithLibxmp(const std::vector<uint8_t>& song, int64_t frames, bool hashOutput)
+{
     constexpr int BytesPerFrame = 4;  // 16-bit stereo
     constexpr int LoopForever = 0;
     std::vector<int16_t> pcm(size_t(RenderChunkFrames) * 2);
@@ -16,7 +20,8 @@ RenderRun RenderWithLibxmp(const std::vector<uint8_t>& song, int64_t frames, boo
     run.hash = HashStart;
     const double start = CpuSeconds();
     xmp_context context = xmp_create_context();
-    if (!context) return run;
+    if (!context)
+        return run;
     const bool loaded = xmp_load_module_from_memory(context, song.data(), long(song.size())) == 0;
     bool ok = loaded;
     if (ok && xmp_start_player(context, RenderRate, 0) == 0) {
@@ -24,14 +29,16 @@ RenderRun RenderWithLibxmp(const std::vector<uint8_t>& song, int64_t frames, boo
         for (int64_t done = 0; ok && done < frames;) {
             const int32_t n = int32_t(std::min<int64_t>(RenderChunkFrames, frames - done));
             ok = xmp_play_buffer(context, pcm.data(), n * BytesPerFrame, LoopForever) == 0;
-            if (hashOutput) run.hash = HashPcm(run.hash, pcm.data(), size_t(2 * n));
+            if (hashOutput)
+                run.hash = HashPcm(run.hash, pcm.data(), size_t(2 * n));
             done += n;
         }
         xmp_end_player(context);
     } else {
         ok = false;
     }
-    if (loaded) xmp_release_module(context);
+    if (loaded)
+        xmp_release_module(context);
     xmp_free_context(context);
     run.cpuSeconds = CpuSeconds() - start;
     run.ok = ok;
@@ -40,8 +47,14 @@ RenderRun RenderWithLibxmp(const std::vector<uint8_t>& song, int64_t frames, boo
 
 #else
 
-bool LibxmpAvailable() { return false; }
+bool LibxmpAvailable()
+{
+    return false;
+}
 
-RenderRun RenderWithLibxmp(const std::vector<uint8_t>&, int64_t, bool) { return {}; }
+RenderRun RenderWithLibxmp(const std::vector<uint8_t>&, int64_t, bool)
+{
+    return {};
+}
 
 #endif

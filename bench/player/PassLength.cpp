@@ -7,9 +7,11 @@
 #include "music/OfflineRender.h"
 #include "music/PassTracker.h"
 
-int64_t PassFrames(const std::vector<uint8_t>& song, int64_t limitFrames) {
+int64_t PassFrames(const std::vector<uint8_t>& song, int64_t limitFrames)
+{
     XmModule* module = LoadModuleFromMemory(song.data(), int32_t(song.size()));
-    if (!module) return -1;
+    if (!module)
+        return -1;
     if (!StartOfflineRender(module)) {
         FreeModule(module);
         return -1;

@@ -5,8 +5,8 @@
 //   player_bench [--reps N] [--seconds S] [--hash] [--only NAME] [SONG.xm ...]
 //
 // The songs are the built-in song (when this build has one), a 32-channel stress song, a
-// 10-channel song with pitch effects on every channel and any files given. --hash prints a hash of each song's output instead of timing it, so
-// that a change to the mixer can be shown to leave the output unchanged.
+// 10-channel song with pitch effects on every channel and any files given. --hash prints a hash of each song's output
+// instead of timing it, so that a change to the mixer can be shown to leave the output unchanged.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -35,21 +35,25 @@ struct Song {
     int64_t frames = 0;
 };
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
-double Median(std::vector<double> values) {
+double Median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 // The frames to render: a pass of our player, or the seconds asked for.
-bool SetLength(Song& song, double seconds) {
+bool SetLength(Song& song, double seconds)
+{
     if (seconds > 0.0) {
         song.frames = int64_t(seconds * RenderRate);
         return true;
@@ -57,7 +61,8 @@ bool SetLength(Song& song, double seconds) {
     outputRate = RenderRate;
     const int64_t limit = int64_t(PassLimitSeconds * RenderRate);
     song.frames = PassFrames(song.bytes, limit);
-    if (song.frames == 0) return false;
+    if (song.frames == 0)
+        return false;
     if (song.frames < 0) {
         std::fprintf(stderr, "player_bench: %s does not repeat within %.0f s; cut there\n", song.name.c_str(),
                      PassLimitSeconds);
@@ -75,18 +80,21 @@ struct Timing {
 // The two players take turns, so that a change in the machine's load hits both alike. A
 // short song is rendered more often, until each player has run for MinSecondsPerPlayer,
 // so that one stall of the machine cannot decide the median.
-bool Time(const Song& song, int reps, Timing& timing) {
+bool Time(const Song& song, int reps, Timing& timing)
+{
     std::vector<double> ours, libxmp;
     double oursTotal = 0.0, libxmpTotal = 0.0;
-    while (int(ours.size()) < reps || oursTotal < MinSecondsPerPlayer ||
-           (LibxmpAvailable() && libxmpTotal < MinSecondsPerPlayer)) {
+    while (int(ours.size()) < reps || oursTotal < MinSecondsPerPlayer
+           || (LibxmpAvailable() && libxmpTotal < MinSecondsPerPlayer)) {
         const RenderRun a = RenderWithOurs(song.bytes, song.frames, false);
-        if (!a.ok) return false;
+        if (!a.ok)
+            return false;
         ours.push_back(a.cpuSeconds);
         oursTotal += a.cpuSeconds;
         if (LibxmpAvailable()) {
             const RenderRun b = RenderWithLibxmp(song.bytes, song.frames, false);
-            if (!b.ok) return false;
+            if (!b.ok)
+                return false;
             libxmp.push_back(b.cpuSeconds);
             libxmpTotal += b.cpuSeconds;
         }
@@ -99,8 +107,10 @@ bool Time(const Song& song, int reps, Timing& timing) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    CLI::App app{"Times our player against libxmp on the built-in song, a stress song, a pitch-effect song and any XM files."};
+int main(int argc, char** argv)
+{
+    CLI::App app{
+        "Times our player against libxmp on the built-in song, a stress song, a pitch-effect song and any XM files."};
     int reps = 5;
     double seconds = 0.0;
     bool hash = false;
@@ -110,7 +120,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1000));
     app.add_option("--seconds", seconds, "render this long instead of one pass")->check(CLI::PositiveNumber);
     app.add_flag("--hash", hash, "print a hash of each output instead of timing");
-    app.add_option("--only", only, "run only the song of this name (built-in, stress-32ch, effects-10ch or a file name)");
+    app.add_option("--only", only,
+                   "run only the song of this name (built-in, stress-32ch, effects-10ch or a file name)");
     app.add_option("songs", paths, "more XM files");
     CLI11_PARSE(app, argc, argv);
 
@@ -157,7 +168,8 @@ int main(int argc, char** argv) {
     std::printf("player: %s at %d Hz, 16-bit stereo, linear interpolation; process CPU time, median of %d or more "
                 "runs (%.1f s or more per player)\n",
                 seconds > 0.0 ? "fixed length" : "one pass", RenderRate, reps, MinSecondsPerPlayer);
-    if (!LibxmpAvailable()) std::printf("(built without libxmp: no comparison)\n");
+    if (!LibxmpAvailable())
+        std::printf("(built without libxmp: no comparison)\n");
     std::printf("%-16s %8s %10s %5s %10s %10s %10s %10s %12s\n", "song", "seconds", "frames", "runs", "ours ms",
                 "ours xRT", "libxmp ms", "libxmp xRT", "ours/libxmp");
     bool failed = false;

@@ -9,7 +9,7 @@ namespace {
 constexpr int Channels = 32;
 constexpr int Rows = 64;
 constexpr int PatternCount = 4;
-constexpr int OrderRepeats = 2;  // the orders play the patterns twice: 8 orders, about 61 s
+constexpr int OrderRepeats = 2;     // the orders play the patterns twice: 8 orders, about 61 s
 constexpr int InstrumentCount = 6;  // as MakeInstruments makes them
 
 // XM loop type bits and instrument envelope flags.
@@ -28,7 +28,8 @@ constexpr double Pi = 3.14159265358979323846;
 // xorshift32: the same song on every platform and library.
 struct Random {
     uint32_t state = 0x5eed1234;
-    uint32_t Next() {
+    uint32_t Next()
+    {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -38,7 +39,8 @@ struct Random {
 };
 
 // Harmonics over a sine, scaled to 16 bits.
-std::vector<int16_t> Wave(int length, double cycles, double brightness) {
+std::vector<int16_t> Wave(int length, double cycles, double brightness)
+{
     std::vector<int16_t> pcm;
     for (int i = 0; i < length; ++i) {
         const double t = 2.0 * Pi * cycles * i / length;
@@ -48,14 +50,16 @@ std::vector<int16_t> Wave(int length, double cycles, double brightness) {
     return pcm;
 }
 
-XmwInstrument Instrument(const char* name, XmwSample sample) {
+XmwInstrument Instrument(const char* name, XmwSample sample)
+{
     XmwInstrument ins;
     ins.name = name;
     ins.samples.push_back(std::move(sample));
     return ins;
 }
 
-XmwSample Looped(std::vector<int16_t> pcm, bool sixteenBit, uint8_t loopType, uint32_t loopStart) {
+XmwSample Looped(std::vector<int16_t> pcm, bool sixteenBit, uint8_t loopType, uint32_t loopStart)
+{
     XmwSample s;
     s.loopLength = uint32_t(pcm.size()) - loopStart;
     s.pcm = std::move(pcm);
@@ -65,7 +69,8 @@ XmwSample Looped(std::vector<int16_t> pcm, bool sixteenBit, uint8_t loopType, ui
     return s;
 }
 
-std::vector<XmwInstrument> MakeInstruments() {
+std::vector<XmwInstrument> MakeInstruments()
+{
     std::vector<XmwInstrument> list;
     list.push_back(Instrument("fwd8", Looped(Wave(2048, 16, 0.8), false, ForwardLoop, 512)));
     list.push_back(Instrument("fwd16", Looped(Wave(4096, 32, 0.3), true, ForwardLoop, 1024)));
@@ -91,7 +96,8 @@ std::vector<XmwInstrument> MakeInstruments() {
 
 // Every channel plays a note on every other row; the rows between carry effects. Some
 // notes slide in with tone portamento instead of restarting.
-XmwPattern MakePattern(Random& random) {
+XmwPattern MakePattern(Random& random)
+{
     XmwPattern p;
     p.rows = Rows;
     for (int row = 0; row < Rows; ++row) {
@@ -103,20 +109,44 @@ XmwPattern MakePattern(Random& random) {
                 cell.instrument = uint8_t(1 + (c + random.Below(3)) % InstrumentCount);
                 cell.volume = uint8_t(VolumeSet + 16 + random.Below(49));
                 switch (random.Below(6)) {
-                case 0: cell.effect = EffectTonePorta; cell.param = uint8_t(8 + random.Below(32)); break;
-                case 1: cell.effect = EffectSetPanning; cell.param = uint8_t(random.Below(256)); break;
-                case 2: cell.effect = EffectVibrato; cell.param = uint8_t(0x46 + random.Below(0x40)); break;
+                case 0:
+                    cell.effect = EffectTonePorta;
+                    cell.param = uint8_t(8 + random.Below(32));
+                    break;
+                case 1:
+                    cell.effect = EffectSetPanning;
+                    cell.param = uint8_t(random.Below(256));
+                    break;
+                case 2:
+                    cell.effect = EffectVibrato;
+                    cell.param = uint8_t(0x46 + random.Below(0x40));
+                    break;
                 default: break;
                 }
                 continue;
             }
             switch (random.Below(6)) {
-            case 0: cell.effect = EffectVibrato; cell.param = uint8_t(0x38 + random.Below(0x40)); break;
-            case 1: cell.effect = EffectPortaUp; cell.param = uint8_t(1 + random.Below(8)); break;
-            case 2: cell.effect = EffectPortaDown; cell.param = uint8_t(1 + random.Below(8)); break;
-            case 3: cell.effect = EffectVolumeSlide; cell.param = uint8_t(random.Below(2) ? 0x20 : 0x03); break;
+            case 0:
+                cell.effect = EffectVibrato;
+                cell.param = uint8_t(0x38 + random.Below(0x40));
+                break;
+            case 1:
+                cell.effect = EffectPortaUp;
+                cell.param = uint8_t(1 + random.Below(8));
+                break;
+            case 2:
+                cell.effect = EffectPortaDown;
+                cell.param = uint8_t(1 + random.Below(8));
+                break;
+            case 3:
+                cell.effect = EffectVolumeSlide;
+                cell.param = uint8_t(random.Below(2) ? 0x20 : 0x03);
+                break;
             case 4: cell.volume = uint8_t(VolumeSetPanning + random.Below(16)); break;
-            default: cell.note = random.Below(3) == 0 ? KeyOff : 0; cell.volume = uint8_t(VolumeSlideDown + 2); break;
+            default:
+                cell.note = random.Below(3) == 0 ? KeyOff : 0;
+                cell.volume = uint8_t(VolumeSlideDown + 2);
+                break;
             }
         }
     }
@@ -125,14 +155,17 @@ XmwPattern MakePattern(Random& random) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeStressSong() {
+std::vector<uint8_t> MakeStressSong()
+{
     XmwSong song;
     song.name = "mixer stress";
     song.channels = Channels;
     Random random;
-    for (int i = 0; i < PatternCount; ++i) song.patterns.push_back(MakePattern(random));
+    for (int i = 0; i < PatternCount; ++i)
+        song.patterns.push_back(MakePattern(random));
     for (int r = 0; r < OrderRepeats; ++r)
-        for (int i = 0; i < PatternCount; ++i) song.orders.push_back(uint8_t(i));
+        for (int i = 0; i < PatternCount; ++i)
+            song.orders.push_back(uint8_t(i));
     song.instruments = MakeInstruments();
     return WriteXm(song);
 }

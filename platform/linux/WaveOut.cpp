@@ -16,9 +16,11 @@ constexpr Uint8 OutputChannels = 2;
 // wrapping at its end, and counts the bytes it has handed over.
 class CSdlWaveOut final : public WaveOutDevice {
 public:
-    bool Open(int rate) override {
+    bool Open(int rate) override
+    {
         Close();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
         SDL_AudioSpec want{};
         want.freq = rate;
         want.format = AUDIO_S16SYS;
@@ -37,8 +39,10 @@ public:
         return true;
     }
 
-    void Write(const int16_t* pcm, uint32_t bytes) override {
-        if (device == 0) return;
+    void Write(const int16_t* pcm, uint32_t bytes) override
+    {
+        if (device == 0)
+            return;
         SDL_LockAudioDevice(device);
         ring = reinterpret_cast<const Uint8*>(pcm);
         ringBytes = bytes;
@@ -49,24 +53,30 @@ public:
 
     // Read under the audio lock: the blocks the caller refilled before asking are then
     // ordered before the callback's later reads of them.
-    uint32_t GetPosition() override {
-        if (device == 0) return played.load(std::memory_order_acquire);
+    uint32_t GetPosition() override
+    {
+        if (device == 0)
+            return played.load(std::memory_order_acquire);
         SDL_LockAudioDevice(device);
         const uint32_t position = played.load(std::memory_order_acquire);
         SDL_UnlockAudioDevice(device);
         return position;
     }
 
-    void Reset() override {
-        if (device == 0) return;
+    void Reset() override
+    {
+        if (device == 0)
+            return;
         SDL_PauseAudioDevice(device, 1);
         SDL_LockAudioDevice(device);
         ring = nullptr;
         SDL_UnlockAudioDevice(device);
     }
 
-    void Close() override {
-        if (device == 0) return;
+    void Close() override
+    {
+        if (device == 0)
+            return;
         SDL_CloseAudioDevice(device);
         device = 0;
         ring = nullptr;
@@ -74,7 +84,8 @@ public:
     }
 
 private:
-    static void SDLCALL Callback(void* userdata, Uint8* stream, int length) {
+    static void SDLCALL Callback(void* userdata, Uint8* stream, int length)
+    {
         auto* self = static_cast<CSdlWaveOut*>(userdata);
         if (!self->ring || self->ringBytes == 0) {
             memset(stream, 0, size_t(length));
@@ -87,7 +98,8 @@ private:
             stream += n;
             left -= n;
             self->readPosition += n;
-            if (self->readPosition == self->ringBytes) self->readPosition = 0;
+            if (self->readPosition == self->ringBytes)
+                self->readPosition = 0;
         }
         // Counted after the copy: the playback thread never rewrites what is being read.
         self->played.fetch_add(uint32_t(length), std::memory_order_release);
@@ -102,7 +114,8 @@ private:
 
 }  // namespace
 
-WaveOutDevice* GetSystemWaveOutDevice() {
+WaveOutDevice* GetSystemWaveOutDevice()
+{
     static CSdlWaveOut device;
     return &device;
 }

@@ -164,8 +164,8 @@ bool TakeMessage(Message& message)
         if (event.type == QuitEventType()) {
             message.type = MessageType::Quit;
             message.exitCode = event.user.code;
-        } else if (event.type == SDL_QUIT ||
-                   (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        } else if (event.type == SDL_QUIT
+                   || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
             message.type = MessageType::Close;
         } else if (event.type == SDL_KEYDOWN) {
             message.type = MessageType::KeyDown;

@@ -16,7 +16,8 @@ constexpr DWORD LoopForever = 0xFFFFFFFF;
 
 class CWinWaveOut final : public WaveOutDevice {
 public:
-    bool Open(int rate) override {
+    bool Open(int rate) override
+    {
         Close();
         WAVEFORMATEX format;
         std::memset(&format, 0, sizeof format);
@@ -35,8 +36,10 @@ public:
     }
 
     // One header over the whole ring, looped endlessly: the device never runs dry.
-    void Write(const int16_t* ring, uint32_t bytes) override {
-        if (!device) return;
+    void Write(const int16_t* ring, uint32_t bytes) override
+    {
+        if (!device)
+            return;
         std::memset(&header, 0, sizeof header);
         header.lpData = reinterpret_cast<LPSTR>(const_cast<int16_t*>(ring));
         header.dwBufferLength = bytes;
@@ -46,27 +49,35 @@ public:
         waveOutWrite(device, &header, sizeof header);
     }
 
-    uint32_t GetPosition() override {
-        if (!device) return 0;
+    uint32_t GetPosition() override
+    {
+        if (!device)
+            return 0;
         MMTIME time;
         std::memset(&time, 0, sizeof time);
         time.wType = TIME_BYTES;
         waveOutGetPosition(device, &time, sizeof time);
         // A driver may answer in another unit; samples convert exactly.
-        if (time.wType == TIME_SAMPLES) return time.u.sample * BytesPerFrame;
+        if (time.wType == TIME_SAMPLES)
+            return time.u.sample * BytesPerFrame;
         return time.u.cb;
     }
 
     // Stops the device and takes the ring back from it, so the caller may free it.
-    void Reset() override {
-        if (!device) return;
+    void Reset() override
+    {
+        if (!device)
+            return;
         waveOutReset(device);
-        if (prepared) waveOutUnprepareHeader(device, &header, sizeof header);
+        if (prepared)
+            waveOutUnprepareHeader(device, &header, sizeof header);
         prepared = false;
     }
 
-    void Close() override {
-        if (!device) return;
+    void Close() override
+    {
+        if (!device)
+            return;
         Reset();
         waveOutClose(device);
         device = nullptr;
@@ -80,7 +91,8 @@ private:
 
 }  // namespace
 
-WaveOutDevice* GetSystemWaveOutDevice() {
+WaveOutDevice* GetSystemWaveOutDevice()
+{
     static CWinWaveOut device;
     return &device;
 }

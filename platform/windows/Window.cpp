@@ -97,8 +97,8 @@ Window* CreateAppWindow(const char* title, unsigned width, unsigned height, bool
     const DWORD style = fullscreen ? WS_POPUP | WS_VISIBLE : WS_POPUPWINDOW | WS_VISIBLE;
     RECT rect{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
     AdjustWindowRect(&rect, style, FALSE);
-    HWND hWnd = CreateWindowExA(0, ClassName, title, style, 0, 0, rect.right - rect.left,
-                                rect.bottom - rect.top, nullptr, nullptr, programInstance, nullptr);
+    HWND hWnd = CreateWindowExA(0, ClassName, title, style, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                                nullptr, nullptr, programInstance, nullptr);
     if (!hWnd)
         return nullptr;
     appWindow = new Window{hWnd, GetDC(hWnd)};

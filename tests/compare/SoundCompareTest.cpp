@@ -15,7 +15,8 @@ constexpr double BurstSeconds = 0.25;
 
 // Stereo bursts of a decaying tone every quarter second, delayed by delayFrames, the
 // left side times leftGain.
-std::vector<int16_t> Bursts(double seconds, double hz, int delayFrames, double leftGain = 1.0) {
+std::vector<int16_t> Bursts(double seconds, double hz, int delayFrames, double leftGain = 1.0)
+{
     const size_t frames = size_t(seconds * Rate);
     std::vector<int16_t> pcm(2 * frames, 0);
     const size_t every = size_t(BurstSeconds * Rate);
@@ -28,7 +29,8 @@ std::vector<int16_t> Bursts(double seconds, double hz, int delayFrames, double l
     return pcm;
 }
 
-TEST(SoundCompare, OnsetStrengthFindsTheDelay) {
+TEST(SoundCompare, OnsetStrengthFindsTheDelay)
+{
     const std::vector<int16_t> ours = Bursts(4.0, 440.0, 0);
     const std::vector<double> strength = OnsetStrength(ours);
     const StrengthCorrelation same = CorrelateOnsetStrength(strength, strength, 10);
@@ -36,12 +38,14 @@ TEST(SoundCompare, OnsetStrengthFindsTheDelay) {
     EXPECT_NEAR(same.correlation, 1.0, 1e-9);
 
     const int hopFrames = int(std::lround(OnsetHopSeconds(Rate) * Rate));
-    const StrengthCorrelation later = CorrelateOnsetStrength(strength, OnsetStrength(Bursts(4.0, 440.0, 3 * hopFrames)), 10);
+    const StrengthCorrelation later
+        = CorrelateOnsetStrength(strength, OnsetStrength(Bursts(4.0, 440.0, 3 * hopFrames)), 10);
     EXPECT_EQ(later.lagHops, 3);
     EXPECT_GT(later.correlation, 0.9);
 }
 
-TEST(SoundCompare, OnsetsSitAtTheBurstsAndPairUpOneToOne) {
+TEST(SoundCompare, OnsetsSitAtTheBurstsAndPairUpOneToOne)
+{
     const std::vector<double> onsets = OnsetTimes(OnsetStrength(Bursts(4.0, 440.0, 0)), Rate);
     ASSERT_GE(onsets.size(), 14u);  // the first burst starts the signal and has no rise before it
     ASSERT_LE(onsets.size(), 16u);
@@ -57,7 +61,8 @@ TEST(SoundCompare, OnsetsSitAtTheBurstsAndPairUpOneToOne) {
     EXPECT_EQ(c.matched, 2u);  // 1.0 with 1.005, 3.0 with 3.0; 1.005 is taken, 2.05 too far
 }
 
-TEST(SoundCompare, BalanceShowsALouderSideAndAMirror) {
+TEST(SoundCompare, BalanceShowsALouderSideAndAMirror)
+{
     const std::vector<int16_t> leftLouder = Bursts(2.0, 440.0, 0, 2.0);
     const std::vector<int16_t> centred = Bursts(2.0, 440.0, 0);
     for (const BalanceSegment& s : CompareBalance(leftLouder, centred, Rate, 1.0)) {
@@ -67,7 +72,8 @@ TEST(SoundCompare, BalanceShowsALouderSideAndAMirror) {
     }
 }
 
-TEST(SoundCompare, PitchMeasuresADetuningInCents) {
+TEST(SoundCompare, PitchMeasuresADetuningInCents)
+{
     struct Case {
         double theirsHz;
         double cents;

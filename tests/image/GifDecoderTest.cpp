@@ -19,7 +19,7 @@ struct LzwCase {
     int width;
     int height;
     std::vector<Code> codes;
-    std::vector<int> expected; // colour indices, top row first; -1 = black
+    std::vector<int> expected;  // colour indices, top row first; -1 = black
 };
 
 // Minimum code size 2: clear 4, end 5, first free 6, codes start 3 bits wide.
@@ -32,7 +32,11 @@ const LzwCase LzwCases[] = {
     {"CodeEqualToNextOfString", 2, 4, 7, 1, {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}}, {1, 2, 1, 2, 1, 2, 1}},
     {"FirstCodeAfterClearAtFirstFreeIsZero", 2, 4, 3, 1, {{4, 3}, {6, 3}, {4, 3}, {7, 3}, {1, 3}}, {0, 0, 1}},
     // the clear resets the width to 3 bits and entry 6 to the new string (3 2)
-    {"ClearResetsTableAndWidth", 2, 4, 9, 1,
+    {"ClearResetsTableAndWidth",
+     2,
+     4,
+     9,
+     1,
      {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {3, 4}, {4, 4}, {3, 3}, {2, 3}, {6, 3}},
      {1, 2, 1, 2, 3, 3, 2, 3, 2}},
     {"StreamWithoutClearCodeStartsAsAfterClear", 2, 4, 4, 1, {{1, 3}, {2, 3}, {6, 3}}, {1, 2, 1, 2}},
@@ -47,7 +51,11 @@ const LzwCase LzwCases[] = {
     // minimum code size 3: clear 8, first free 10. 13 lies beyond the table: (2) plus its
     // first colour; 12 then is the string of stale entry 13 (zeroed: colour 0) plus 2.
     // After the clear the table is built afresh: 10 = (3 4), 12 = (3 4) plus 3.
-    {"CorruptCodesThenClearDecodeAfresh", 3, 8, 18, 1,
+    {"CorruptCodesThenClearDecodeAfresh",
+     3,
+     8,
+     18,
+     1,
      {{8, 4}, {1, 4}, {2, 4}, {13, 4}, {12, 4}, {10, 4}, {8, 4}, {3, 4}, {4, 4}, {10, 4}, {12, 4}, {11, 4}, {9, 4}},
      {1, 2, 2, 2, 0, 0, 2, 1, 2, 3, 4, 3, 4, 3, 4, 3, 4, 3}},
     // minimum code size 9: clear 512, first free 514, codes start 10 bits wide
@@ -59,7 +67,7 @@ void PrintTo(const LzwCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class GifLzw : public testing::TestWithParam<LzwCase> {};
+class GifLzw : public testing::TestWithParam<LzwCase> { };
 
 TEST_P(GifLzw, DecodesToExpectedIndices)
 {
@@ -129,7 +137,13 @@ const ResultCase ResultCases[] = {
     {"Valid", BuildGif(SmallGif()), GifOk},
     {"ShorterThanHeaderIsNotGif", Cut(BuildGif(SmallGif()), HeaderSize - 1), GifNotGif},
     {"EmptyIsNotGif", {}, GifNotGif},
-    {"WrongSignature", [] { auto f = BuildGif(SmallGif()); f[2] = 'X'; return f; }(), GifNotGif},
+    {"WrongSignature",
+     [] {
+         auto f = BuildGif(SmallGif());
+         f[2] = 'X';
+         return f;
+     }(),
+     GifNotGif},
     {"Gif89aRefused", SmallGifWith([](GifFields& s) { s.version = "89a"; }), GifNotVersion87a},
     {"ExtensionBeforeDescriptor", ExtensionFirst(), GifNoImageDescriptor},
     {"EndsAfterHeader", Cut(BuildGif(SmallGif()), SmallDescriptorAt), GifNoImageDescriptor},
@@ -139,7 +153,11 @@ const ResultCase ResultCases[] = {
     {"ZeroHeight", SmallGifWith([](GifFields& s) { s.height = 0; }), GifBadImageSize},
     {"WidthBeyondInt16", SmallGifWith([](GifFields& s) { s.width = 40000; }), GifBadImageSize},
     {"NoColourTable", SmallGifWith([](GifFields& s) { s.globalEntries = 0; }), GifNoColourTable},
-    {"OnlyLocalTableIsEnough", SmallGifWith([](GifFields& s) { s.globalEntries = 0; s.localEntries = 4; }), GifOk},
+    {"OnlyLocalTableIsEnough", SmallGifWith([](GifFields& s) {
+         s.globalEntries = 0;
+         s.localEntries = 4;
+     }),
+     GifOk},
     {"MinCodeSize1", SmallGifWith([](GifFields& s) { s.minCodeSize = 1; }), GifBadCodeSize},
     {"MinCodeSize10", SmallGifWith([](GifFields& s) { s.minCodeSize = 10; }), GifBadCodeSize},
     {"MinCodeSizeNegative", SmallGifWith([](GifFields& s) { s.minCodeSize = 0x80; }), GifBadCodeSize},
@@ -154,7 +172,7 @@ void PrintTo(const ResultCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class GifResult : public testing::TestWithParam<ResultCase> {};
+class GifResult : public testing::TestWithParam<ResultCase> { };
 
 TEST_P(GifResult, HasExpectedCode)
 {
@@ -266,4 +284,4 @@ TEST(GifLayout, LocalTableReplacesGlobal)
     EXPECT_EQ(RawPixels(BuildGif(fields)), Bytes({LocalColour(3), LocalColour(0), LocalColour(1), LocalColour(2)}));
 }
 
-} // namespace
+}  // namespace

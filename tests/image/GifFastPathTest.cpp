@@ -83,13 +83,14 @@ TEST(GifFastPath, BuiltInImagesAndEncodedPictures)
     struct Case {
         int width, height, colours, runLength, minCodeSize;
     } cases[] = {
-        {1, 1, 2, 1, 2},      {37, 11, 4, 1, 2},    {300, 200, 256, 1, 8}, // the table fills and clears
-        {640, 100, 16, 30, 4}, {512, 512, 3, 4000, 2}, // strings thousands of colours long
+        {1, 1, 2, 1, 2},       {37, 11, 4, 1, 2},      {300, 200, 256, 1, 8},  // the table fills and clears
+        {640, 100, 16, 30, 4}, {512, 512, 3, 4000, 2},                         // strings thousands of colours long
         {99, 77, 200, 3, 8},
     };
     for (const Case& c : cases)
         for (bool clearWhenFull : {true, false})
-            EXPECT_TRUE(SameAsPlain(Picture(rng, c.width, c.height, c.colours, c.runLength, c.minCodeSize, clearWhenFull)))
+            EXPECT_TRUE(
+                SameAsPlain(Picture(rng, c.width, c.height, c.colours, c.runLength, c.minCodeSize, clearWhenFull)))
                 << c.width << "x" << c.height << " colours " << c.colours << " runs " << c.runLength
                 << (clearWhenFull ? " with" : " without") << " clears";
 }
@@ -99,7 +100,7 @@ TEST(GifFastPath, DamagedFiles)
     std::mt19937 rng(23);
     const std::vector<uint8_t> originals[] = {
         Picture(rng, 31, 17, 256, 2, 8, true),
-        Picture(rng, 64, 64, 2, 7, 2, false), // long strings, full table without clears
+        Picture(rng, 64, 64, 2, 7, 2, false),  // long strings, full table without clears
         Picture(rng, 40, 12, 8, 1, 3, true),
     };
     for (const std::vector<uint8_t>& original : originals) {
@@ -133,4 +134,4 @@ TEST(GifFastPath, RandomCodeStreams)
         }
 }
 
-} // namespace
+}  // namespace

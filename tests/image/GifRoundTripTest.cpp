@@ -44,7 +44,7 @@ struct RoundTripCase {
     int width;
     int height;
     int colours;
-    int runLength; // 1: noise; larger: runs of one colour, giving long strings
+    int runLength;  // 1: noise; larger: runs of one colour, giving long strings
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os)
@@ -52,7 +52,7 @@ void PrintTo(const RoundTripCase& c, std::ostream* os)
     *os << c.width << "x" << c.height << ", " << c.colours << " colours, runs of " << c.runLength;
 }
 
-class GifRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+class GifRoundTrip : public testing::TestWithParam<RoundTripCase> { };
 
 TEST_P(GifRoundTrip, DecodesToSamePicture)
 {
@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(GifPictures, GifRoundTrip,
                                          RoundTripCase{1000, 40, 32, 2}),
                          [](const testing::TestParamInfo<RoundTripCase>& info) {
                              const RoundTripCase& c = info.param;
-                             return "Size" + std::to_string(c.width) + "x" + std::to_string(c.height) + "Colours" +
-                                    std::to_string(c.colours) + "Runs" + std::to_string(c.runLength);
+                             return "Size" + std::to_string(c.width) + "x" + std::to_string(c.height) + "Colours"
+                                    + std::to_string(c.colours) + "Runs" + std::to_string(c.runLength);
                          });
 
 // One colour throughout: every code is one longer than the one before, up to
@@ -133,4 +133,4 @@ TEST(GifRoundTrip, FullTableStaysTwelveBits)
     EXPECT_EQ(IndicesOf(d, p.palette), std::vector<int>(p.indices.begin(), p.indices.end()));
 }
 
-} // namespace
+}  // namespace

@@ -22,8 +22,14 @@ struct Rgb {
 constexpr Rgb Black = {0, 0, 0};
 
 // Every entry differs from the others and from black.
-inline Rgb GlobalColour(int i) { return {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7 + 3)}; }
-inline Rgb LocalColour(int i) { return {uint8_t(i), uint8_t(i), 200}; }
+inline Rgb GlobalColour(int i)
+{
+    return {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7 + 3)};
+}
+inline Rgb LocalColour(int i)
+{
+    return {uint8_t(i), uint8_t(i), 200};
+}
 
 // A code and its width in bits.
 using Code = std::pair<unsigned, int>;
@@ -40,11 +46,11 @@ struct GifFields {
     const char* version = "87a";
     int width = 4;
     int height = 1;
-    int globalEntries = 256; // 0: no global table; otherwise a power of two from 2 to 256
-    int localEntries = 0;    // 0: no local table
+    int globalEntries = 256;  // 0: no global table; otherwise a power of two from 2 to 256
+    int localEntries = 0;     // 0: no local table
     bool interlaced = false;
     int minCodeSize = 8;
-    std::vector<uint8_t> data; // the code stream, cut into sub-blocks
+    std::vector<uint8_t> data;  // the code stream, cut into sub-blocks
 };
 
 inline int Exponent(int entries)
@@ -57,8 +63,8 @@ inline int Exponent(int entries)
 
 inline std::vector<uint8_t> BuildGif(const GifFields& fields)
 {
-    std::vector<uint8_t> out = {'G', 'I', 'F', uint8_t(fields.version[0]), uint8_t(fields.version[1]),
-                                uint8_t(fields.version[2])};
+    std::vector<uint8_t> out
+        = {'G', 'I', 'F', uint8_t(fields.version[0]), uint8_t(fields.version[1]), uint8_t(fields.version[2])};
     auto word = [&](int v) {
         out.push_back(uint8_t(v & 0xFF));
         out.push_back(uint8_t((v >> 8) & 0xFF));
@@ -96,7 +102,7 @@ struct Decoded {
     int width = -1;
     int height = -1;
     bool pixelsNull = false;
-    std::vector<Rgb> rows; // top image row first, as in the file
+    std::vector<Rgb> rows;  // top image row first, as in the file
 
     Rgb At(int x, int y) const { return rows[size_t(y) * size_t(width) + size_t(x)]; }
 };
@@ -109,7 +115,7 @@ inline Decoded Decode(const std::vector<uint8_t>& file)
     if (!file.empty())
         std::memcpy(copy.get(), file.data(), file.size());
     uint8_t unused = 0;
-    uint8_t* pixels = &unused; // must be replaced: by a buffer, or by null on failure
+    uint8_t* pixels = &unused;  // must be replaced: by a buffer, or by null on failure
     int16_t width = -1, height = -1;
     Decoded d;
     d.result = DecodeGif(copy.get(), file.size(), &pixels, &width, &height);
@@ -127,4 +133,4 @@ inline Decoded Decode(const std::vector<uint8_t>& file)
     return d;
 }
 
-} // namespace giftest
+}  // namespace giftest

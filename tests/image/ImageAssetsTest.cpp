@@ -36,7 +36,7 @@ void PrintTo(const AssetCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ImageAsset : public testing::TestWithParam<AssetCase> {};
+class ImageAsset : public testing::TestWithParam<AssetCase> { };
 
 TEST_P(ImageAsset, DecodesToItsSize)
 {
@@ -94,4 +94,4 @@ TEST(ImageAssets, FontCellsHoldLightGlyphsOnBlack)
     }
 }
 
-} // namespace
+}  // namespace

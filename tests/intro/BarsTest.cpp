@@ -24,8 +24,8 @@ std::vector<Colour> ExpectedRamp()
             const bool edge = phase == 0 || phase == 7;
             const int v = static_cast<int>(255.0 * (edge ? j * 0.02 : j / 116.0) + 0.5);
             const int u = 255 - v;
-            const Colour table[8] = {{v, 0, 0},   {255, v, 0}, {u, 255, 0}, {0, 255, v},
-                                     {0, u, 255}, {v, 0, 255}, {255, 0, u}, {u, 0, 0}};
+            const Colour table[8]
+                = {{v, 0, 0}, {255, v, 0}, {u, 255, 0}, {0, 255, v}, {0, u, 255}, {v, 0, 255}, {255, 0, u}, {u, 0, 0}};
             ramp.push_back(table[phase]);
         }
     }
@@ -85,8 +85,8 @@ TEST(BarsLayer, RampRunsFromTheStartOffsetInBothDirections)
             if (!Near(image.At(x, UpperRow), upper[x]) && wrong++ < 5)
                 ADD_FAILURE() << "elapsed " << c.elapsed << ": upper line at x = " << x;
         }
-        EXPECT_EQ(LitPixels(image, 0, UpperRow - 1) + LitPixels(image, UpperRow + 1, LowerRow - 1) +
-                      LitPixels(image, LowerRow + 1, ClientHeight - 1),
+        EXPECT_EQ(LitPixels(image, 0, UpperRow - 1) + LitPixels(image, UpperRow + 1, LowerRow - 1)
+                      + LitPixels(image, LowerRow + 1, ClientHeight - 1),
                   0)
             << "the bars draw only their two rows";
     }
@@ -110,8 +110,7 @@ TEST(BarsLayer, EachLineHasExactlyWidthPointsAndReachesTheRightBorder)
     TestIntro t;
     t.RenderAt(0);
     // At offset 400 the lower line runs 400..800, wraps to 0 and stops at 398.
-    const std::vector<CapturedPrimitive> points =
-        LayerGeometry(t, t.Bars(), 1000, [&] { t.intro->DrawBars(); });
+    const std::vector<CapturedPrimitive> points = LayerGeometry(t, t.Bars(), 1000, [&] { t.intro->DrawBars(); });
     std::multiset<int> upper, lower;
     for (const CapturedPrimitive& p : points) {
         ASSERT_TRUE(p.point);

@@ -20,8 +20,8 @@ constexpr int GlyphEdge = 32;
 // A bare context with no textures of its own.
 class GlContext : public COpenGL {
 public:
-    GlContext() : COpenGL("font test", 800, 600, false, nullptr) {}
-    void Render() override {}
+    GlContext() : COpenGL("font test", 800, 600, false, nullptr) { }
+    void Render() override { }
 };
 
 using Texels = std::vector<uint8_t>;  // RGB, 32 x 32, row 0 at the bottom
@@ -43,7 +43,10 @@ std::array<int, 3> Texel(const Texels& texels, int x, int y)
 
 // A strip whose cell i is filled with a colour of its own, except the bottom row (buffer row 0),
 // which is white across the whole strip. Exactly width x height pixels, nothing more.
-std::array<int, 3> CellColour(int i) { return {40 + 4 * i, 250 - 4 * i, 100}; }
+std::array<int, 3> CellColour(int i)
+{
+    return {40 + 4 * i, 250 - 4 * i, 100};
+}
 
 std::vector<uint8_t> MarkedStrip(int width, int height)
 {
@@ -62,7 +65,10 @@ std::vector<uint8_t> MarkedStrip(int width, int height)
 // its edges, so the checks look at texels well inside a row or column of the cell.
 constexpr std::array<int, 3> Black = {0, 0, 0};
 
-bool IsWhitish(const std::array<int, 3>& texel) { return texel[0] > 240 && texel[1] > 240 && texel[2] > 240; }
+bool IsWhitish(const std::array<int, 3>& texel)
+{
+    return texel[0] > 240 && texel[1] > 240 && texel[2] > 240;
+}
 
 int CountTextures()
 {

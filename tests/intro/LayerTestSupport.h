@@ -25,8 +25,7 @@ inline void Begin2D(CIntro& intro, bool blend)
 // frame started with: the layer sees the same elapsed and state and does again what it did in
 // the frame, now without the other layers. Afterwards the state is as the whole frame left
 // it, so the next frame continues the run.
-template <class State, class Action>
-auto Redraw(TestIntro& t, State& state, uint32_t elapsedMs, Action action)
+template <class State, class Action> auto Redraw(TestIntro& t, State& state, uint32_t elapsedMs, Action action)
 {
     const State before = state;
     t.RenderAt(elapsedMs);
@@ -78,8 +77,7 @@ private:
 
 // Runs draw in feedback mode under a view that matches the layers' one on x and y but reaches
 // far past the client on the left and right, so that nothing drawn off screen is clipped away.
-template <class Draw>
-std::vector<CapturedPrimitive> CaptureGeometry(Draw draw)
+template <class Draw> std::vector<CapturedPrimitive> CaptureGeometry(Draw draw)
 {
     constexpr int Margin = 6000;
     constexpr int VertexFloats = 11;  // x y z, r g b a, s t r q

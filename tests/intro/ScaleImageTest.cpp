@@ -16,8 +16,8 @@ namespace {
 // gluScaleImage reads the pixel store modes of the current context.
 class ContextWindow : public COpenGL {
 public:
-    ContextWindow() : COpenGL("scale test", 64, 64, false, nullptr) {}
-    void Render() override {}
+    ContextWindow() : COpenGL("scale test", 64, 64, false, nullptr) { }
+    void Render() override { }
 };
 
 // Both scalers on the same picture; true when every texel agrees.
@@ -32,9 +32,9 @@ public:
         return ::testing::AssertionFailure() << "gluScaleImage failed: " << status;
     for (size_t i = 0; i < outBytes; i++)
         if (ours[i] != glu[i])
-            return ::testing::AssertionFailure() << widthIn << "x" << heightIn << " to " << widthOut << "x" << heightOut
-                                                 << ": byte " << i << " is " << int(ours[i]) << ", GLU has "
-                                                 << int(glu[i]);
+            return ::testing::AssertionFailure()
+                   << widthIn << "x" << heightIn << " to " << widthOut << "x" << heightOut << ": byte " << i << " is "
+                   << int(ours[i]) << ", GLU has " << int(glu[i]);
     return ::testing::AssertionSuccess();
 }
 

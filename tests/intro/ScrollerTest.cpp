@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float HalfWidth = 16.0f;   // characters are drawn at twice the 16 x 11 cell
+constexpr float HalfWidth = 16.0f;  // characters are drawn at twice the 16 x 11 cell
 constexpr float HalfHeight = 11.0f;
 
 // One drawn character: its two left and two right vertices, top one first.
@@ -53,8 +53,8 @@ std::vector<Character> Characters(const std::vector<CapturedPrimitive>& primitiv
 TEST(ScrollerLayer, FirstFrameDrawsTwoCharactersFromTheRightEdge)
 {
     TestIntro t;
-    const std::vector<Character> drawn =
-        Characters(LayerGeometry(t, t.Scroller(), 0, [&] { t.intro->DrawScroller(); }));
+    const std::vector<Character> drawn
+        = Characters(LayerGeometry(t, t.Scroller(), 0, [&] { t.intro->DrawScroller(); }));
     ASSERT_EQ(drawn.size(), 2u) << "the second one lies past the edge, and then the text stops";
     EXPECT_FLOAT_EQ(drawn[0].centreX, 800.0f);
     EXPECT_FLOAT_EQ(drawn[1].centreX, 832.0f);
@@ -80,8 +80,8 @@ TEST(ScrollerLayer, PassesRestartOnceTheWholeTextHasLeft)
     TestIntro t;
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "elapsed " << s.elapsed << ": " << s.why);
-        const std::vector<Character> drawn =
-            Characters(LayerGeometry(t, t.Scroller(), s.elapsed, [&] { t.intro->DrawScroller(); }));
+        const std::vector<Character> drawn
+            = Characters(LayerGeometry(t, t.Scroller(), s.elapsed, [&] { t.intro->DrawScroller(); }));
         ASSERT_FALSE(drawn.empty());
         EXPECT_FLOAT_EQ(drawn[0].centreX, s.firstCentre);
         EXPECT_EQ(t.Scroller().scrollStart, s.passStartAfter);

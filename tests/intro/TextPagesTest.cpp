@@ -32,7 +32,7 @@ TEST(TextPagesLayer, PagesFadeInStandFadeOutAndCycle)
 {
     struct Step {
         uint32_t elapsed;
-        float alpha;     // drawn with (OpenGL clamps it to 0..1)
+        float alpha;  // drawn with (OpenGL clamps it to 0..1)
         int drawnPage;
         int pageAfter;
         bool fadingInAfter;
@@ -58,8 +58,8 @@ TEST(TextPagesLayer, PagesFadeInStandFadeOutAndCycle)
     PagesState& state = t.Pages();
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "elapsed " << s.elapsed << ": " << s.why);
-        const std::vector<CapturedPrimitive> quads =
-            LayerGeometry(t, state, s.elapsed, [&] { t.intro->DrawTextPages(); });
+        const std::vector<CapturedPrimitive> quads
+            = LayerGeometry(t, state, s.elapsed, [&] { t.intro->DrawTextPages(); });
         ASSERT_FALSE(quads.empty());
         for (const CapturedPrimitive& q : quads)
             for (const CapturedVertex& v : q.vertices)
@@ -93,8 +93,7 @@ TEST(TextPagesLayer, LinesAreCentredByCharacterCountAndShadedWhiteToPurple)
 {
     TestIntro t;
     t.RenderAt(0);
-    const std::vector<CapturedPrimitive> quads =
-        LayerGeometry(t, t.Pages(), 2000, [&] { t.intro->DrawTextPages(); });
+    const std::vector<CapturedPrimitive> quads = LayerGeometry(t, t.Pages(), 2000, [&] { t.intro->DrawTextPages(); });
 
     // Page 1 on the 800-pixel client: lines of 15, 15, 23, (empty), 32 and 39 characters,
     // 22 pixels apart from y = 242, each character 16 x 11.

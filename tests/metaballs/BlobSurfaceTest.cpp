@@ -27,8 +27,8 @@ float Length(const Point3& p)
 bool SameBits(const std::vector<SurfaceTriangle>& a, size_t aFirst, const std::vector<SurfaceTriangle>& b,
               size_t bFirst, size_t count)
 {
-    return a.size() >= aFirst + count && b.size() >= bFirst + count &&
-           std::memcmp(&a[aFirst], &b[bFirst], count * sizeof(SurfaceTriangle)) == 0;
+    return a.size() >= aFirst + count && b.size() >= bFirst + count
+           && std::memcmp(&a[aFirst], &b[bFirst], count * sizeof(SurfaceTriangle)) == 0;
 }
 
 // A one-cell grid over -1..1 whose corner 0, at (-1, -1, -1), has cornerZeroValue and whose
@@ -121,9 +121,9 @@ TEST_F(SurfaceTest, MergedBlobHas428TrianglesWithUnitNormalsTowardsTheOrigin)
     ASSERT_EQ(surface.GetTriangles().size(), 428u);
     for (const SurfaceTriangle& t : surface.GetTriangles()) {
         EXPECT_NEAR(Length(t.normal), 1.0f, 1e-6);
-        const Point3 centre = {(t.vertex[0].x + t.vertex[1].x + t.vertex[2].x) / 3,
-                               (t.vertex[0].y + t.vertex[1].y + t.vertex[2].y) / 3,
-                               (t.vertex[0].z + t.vertex[1].z + t.vertex[2].z) / 3};
+        const Point3 centre
+            = {(t.vertex[0].x + t.vertex[1].x + t.vertex[2].x) / 3, (t.vertex[0].y + t.vertex[1].y + t.vertex[2].y) / 3,
+               (t.vertex[0].z + t.vertex[1].z + t.vertex[2].z) / 3};
         EXPECT_LT(t.normal.x * centre.x + t.normal.y * centre.y + t.normal.z * centre.z, 0.0f);
     }
 }
@@ -159,7 +159,8 @@ TEST_F(SurfaceTest, BuildEqualsTriangulatingEveryCellInOrder)
             plain.SampleField();
             for (int i = 0; i <= n; ++i)
                 for (int j = 0; j <= n; ++j)
-                    ASSERT_EQ(std::memcmp(&fast.Sample(i, j, 0), &plain.Sample(i, j, 0), (n + 1) * sizeof(GridSample)), 0);
+                    ASSERT_EQ(std::memcmp(&fast.Sample(i, j, 0), &plain.Sample(i, j, 0), (n + 1) * sizeof(GridSample)),
+                              0);
 
             const int built = fast.BuildSurface();
             plain.BuildSurface();
@@ -171,7 +172,8 @@ TEST_F(SurfaceTest, BuildEqualsTriangulatingEveryCellInOrder)
                         cellByCell += plain.TriangulateCell(plain.Cell(i, j, k), BlobIsoLevel);
             EXPECT_EQ(cellByCell, built) << "n " << n << " a " << a;
             EXPECT_GT(built, 0);
-            EXPECT_TRUE(SameBits(fast.GetTriangles(), 0, plain.GetTriangles(), before, built)) << "n " << n << " a " << a;
+            EXPECT_TRUE(SameBits(fast.GetTriangles(), 0, plain.GetTriangles(), before, built))
+                << "n " << n << " a " << a;
         }
     }
 }
@@ -239,7 +241,7 @@ TEST_F(SurfaceTest, NormalIsTheUnitCrossProductAndDefinedForZeroArea)
     const SurfaceTriangle degenerate[] = {
         {{{0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}, {0.5f, 0.5f, 0.5f}}, {}},  // two vertices alike
         {{{0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}}, {}},  // a point
-        {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, {}},                              // a line
+        {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, {}},                             // a line
     };
     for (SurfaceTriangle d : degenerate) {
         CBlobSurface::ComputeNormal(d);

@@ -76,12 +76,7 @@ TEST(CubeTables, RowsUseExactlyTheEdgesOfTheirMaskAndEndWithMinusOne)
 TEST(CubeTables, AnchorRows)
 {
     const std::vector<std::pair<unsigned, std::vector<int>>> anchors = {
-        {0, {}},
-        {1, {0, 8, 3}},
-        {2, {0, 1, 9}},
-        {3, {1, 8, 3, 9, 8, 1}},
-        {254, {0, 3, 8}},
-        {255, {}},
+        {0, {}}, {1, {0, 8, 3}}, {2, {0, 1, 9}}, {3, {1, 8, 3, 9, 8, 1}}, {254, {0, 3, 8}}, {255, {}},
     };
     for (const auto& [c, row] : anchors)
         EXPECT_EQ(RowEdges(c), row) << "case " << c;

@@ -9,7 +9,8 @@
 namespace {
 
 // A song with one empty pattern and the given instruments.
-XmwSong SongWith(std::vector<XmwInstrument> instruments) {
+XmwSong SongWith(std::vector<XmwInstrument> instruments)
+{
     XmwSong song;
     song.orders = {0};
     song.patterns.resize(1);
@@ -17,22 +18,25 @@ XmwSong SongWith(std::vector<XmwInstrument> instruments) {
     return song;
 }
 
-XmwInstrument InstrumentWith(std::vector<XmwSample> samples) {
+XmwInstrument InstrumentWith(std::vector<XmwSample> samples)
+{
     XmwInstrument ins;
     ins.samples = std::move(samples);
     return ins;
 }
 
-XmwSample Ramp(int length, bool sixteenBit = false) {
+XmwSample Ramp(int length, bool sixteenBit = false)
+{
     XmwSample s;
     s.sixteenBit = sixteenBit;
-    for (int i = 0; i < length; ++i) s.pcm.push_back(int16_t(i * 1000 - 20000) & (sixteenBit ? 0xFFFF : 0xFF00));
+    for (int i = 0; i < length; ++i)
+        s.pcm.push_back(int16_t(i * 1000 - 20000) & (sixteenBit ? 0xFFFF : 0xFF00));
     return s;
 }
 
 // Loads, checks the module with the given function, frees.
-template <typename Check>
-void LoadAndCheck(const XmwSong& song, Check check) {
+template <typename Check> void LoadAndCheck(const XmwSong& song, Check check)
+{
     const std::vector<uint8_t> bytes = WriteXm(song);
     XmModule* module = LoadXm(bytes);
     ASSERT_NE(module, nullptr);
@@ -40,9 +44,13 @@ void LoadAndCheck(const XmwSong& song, Check check) {
     EXPECT_TRUE(FreeModule(module));
 }
 
-const XmSample& FirstSample(const XmModule& m, int instrument = 0) { return *m.instruments[instrument].samples[0]; }
+const XmSample& FirstSample(const XmModule& m, int instrument = 0)
+{
+    return *m.instruments[instrument].samples[0];
+}
 
-TEST(LoaderHeader, ReadsTheSongHeader) {
+TEST(LoaderHeader, ReadsTheSongHeader)
+{
     XmwSong song = SongWith({});
     song.channels = 6;
     song.speed = 5;
@@ -62,7 +70,8 @@ TEST(LoaderHeader, ReadsTheSongHeader) {
     });
 }
 
-TEST(LoaderPatterns, MissingPatternsAreCreatedEmpty) {
+TEST(LoaderPatterns, MissingPatternsAreCreatedEmpty)
+{
     XmwSong song = SongWith({});
     song.patterns.resize(4);
     song.orders = {0, 9, 2};
@@ -71,12 +80,14 @@ TEST(LoaderPatterns, MissingPatternsAreCreatedEmpty) {
         EXPECT_EQ(m.patternCount, 10);
         for (int p = 4; p < 10; ++p) {
             ASSERT_EQ(m.patterns[p].rowCount, 64);
-            for (int i = 0; i < 64 * m.channelCount; ++i) EXPECT_EQ(m.patterns[p].cells[i].note, 0);
+            for (int i = 0; i < 64 * m.channelCount; ++i)
+                EXPECT_EQ(m.patterns[p].cells[i].note, 0);
         }
     });
 }
 
-TEST(LoaderPatterns, UnusedPatternsAreKept) {
+TEST(LoaderPatterns, UnusedPatternsAreKept)
+{
     XmwSong song = SongWith({});
     song.patterns.resize(6);
     LoadAndCheck(song, [](const XmModule& m) {
@@ -85,7 +96,8 @@ TEST(LoaderPatterns, UnusedPatternsAreKept) {
     });
 }
 
-TEST(LoaderPatterns, EmptyPatternConsumesOnlyItsHeader) {
+TEST(LoaderPatterns, EmptyPatternConsumesOnlyItsHeader)
+{
     XmwSong song = SongWith({});
     song.channels = 2;
     song.patterns.resize(2);
@@ -104,7 +116,8 @@ TEST(LoaderPatterns, EmptyPatternConsumesOnlyItsHeader) {
     });
 }
 
-TEST(LoaderPatterns, DecodesBothCellForms) {
+TEST(LoaderPatterns, DecodesBothCellForms)
+{
     XmwSong song = SongWith({});
     song.channels = 6;
     song.patterns[0].rows = 1;
@@ -119,7 +132,7 @@ TEST(LoaderPatterns, DecodesBothCellForms) {
     LoadAndCheck(song, [](const XmModule& m) {
         const XmCell* c = m.patterns[0].cells;
         const XmCell expected[6] = {
-            {0, 0, 0, 0, 0}, {49, 2, 0, 0, 0}, {KeyOffNote, 5, 0x10, 0x0A, 0x0F},
+            {0, 0, 0, 0, 0}, {49, 2, 0, 0, 0},      {KeyOffNote, 5, 0x10, 0x0A, 0x0F},
             {0, 0, 0, 0, 0}, {0, 0, 0, 0x0C, 0x20}, {0, 0, 0, 0, 0},
         };
         for (int i = 0; i < 6; ++i) {
@@ -132,7 +145,8 @@ TEST(LoaderPatterns, DecodesBothCellForms) {
     });
 }
 
-TEST(LoaderSamples, LoopKindsAndUnits) {
+TEST(LoaderSamples, LoopKindsAndUnits)
+{
     struct Case {
         uint8_t type;
         bool sixteenBit;
@@ -168,7 +182,8 @@ TEST(LoaderSamples, LoopKindsAndUnits) {
     }
 }
 
-TEST(LoaderSamples, DeltaDecoding) {
+TEST(LoaderSamples, DeltaDecoding)
+{
     XmwSample eight;
     eight.declaredBytes = 3;
     eight.dataBytes = std::vector<uint8_t>{0x10, 0xF0, 0xFF};
@@ -187,11 +202,13 @@ TEST(LoaderSamples, DeltaDecoding) {
         EXPECT_EQ(b.data[0], -32768);
         EXPECT_EQ(b.data[1], 32767);
         EXPECT_EQ(b.data[2], -32767);
-        for (int i = 3; i < 11; ++i) EXPECT_EQ(b.data[i], 0) << "spare bytes are zero";
+        for (int i = 3; i < 11; ++i)
+            EXPECT_EQ(b.data[i], 0) << "spare bytes are zero";
     });
 }
 
-TEST(LoaderSamples, RoundTripsPcmAndGuardSamples) {
+TEST(LoaderSamples, RoundTripsPcmAndGuardSamples)
+{
     XmwSample forward = Ramp(40);
     forward.loopType = 1;
     forward.loopStart = 10;
@@ -204,14 +221,16 @@ TEST(LoaderSamples, RoundTripsPcmAndGuardSamples) {
     LoadAndCheck(SongWith({InstrumentWith({forward, pingPong, none})}), [&](const XmModule& m) {
         const XmInstrument& ins = m.instruments[0];
         for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 30; ++i) EXPECT_EQ(ins.samples[j]->data[i], (j == 1 ? pingPong : forward).pcm[i]);
+            for (int i = 0; i < 30; ++i)
+                EXPECT_EQ(ins.samples[j]->data[i], (j == 1 ? pingPong : forward).pcm[i]);
         EXPECT_EQ(ins.samples[0]->data[30], ins.samples[0]->data[10]);
         EXPECT_EQ(ins.samples[1]->data[30], ins.samples[1]->data[29]);
         EXPECT_EQ(ins.samples[2]->data[40], 0);
     });
 }
 
-TEST(LoaderSamples, OddSixteenBitLengthKeepsTheNextSampleAligned) {
+TEST(LoaderSamples, OddSixteenBitLengthKeepsTheNextSampleAligned)
+{
     XmwSample odd = Ramp(3, true);
     odd.declaredBytes = 7;
     odd.dataBytes = std::vector<uint8_t>{1, 0, 1, 0, 1, 0, 0x77};
@@ -221,11 +240,13 @@ TEST(LoaderSamples, OddSixteenBitLengthKeepsTheNextSampleAligned) {
         EXPECT_EQ(a.length, 3u);
         EXPECT_EQ(a.data[2], 3);
         const XmSample& b = *m.instruments[0].samples[1];
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(b.data[i], next.pcm[i]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(b.data[i], next.pcm[i]);
     });
 }
 
-TEST(LoaderInstruments, HeaderFieldsAndEmptyInstruments) {
+TEST(LoaderInstruments, HeaderFieldsAndEmptyInstruments)
+{
     XmwInstrument empty;
     XmwInstrument full = InstrumentWith({Ramp(8), Ramp(8)});
     full.noteSampleMap[48] = 1;
@@ -249,11 +270,13 @@ TEST(LoaderInstruments, HeaderFieldsAndEmptyInstruments) {
         ASSERT_EQ(m.instrumentCount, 3);
         const XmInstrument& e = m.instruments[0];
         EXPECT_EQ(e.sampleCount, 0);
-        for (XmSample* s : e.samples) EXPECT_EQ(s, &EmptySample);
+        for (XmSample* s : e.samples)
+            EXPECT_EQ(s, &EmptySample);
 
         const XmInstrument& f = m.instruments[1];
         EXPECT_EQ(f.sampleCount, 2);
-        for (int j = 2; j < 16; ++j) EXPECT_EQ(f.samples[j], &EmptySample);
+        for (int j = 2; j < 16; ++j)
+            EXPECT_EQ(f.samples[j], &EmptySample);
         EXPECT_EQ(f.noteSampleMap[48], 1);
         EXPECT_EQ(f.volumePointCount, 3);
         EXPECT_EQ(f.volumeEnvelope[1].x, 10);
@@ -275,7 +298,8 @@ TEST(LoaderInstruments, HeaderFieldsAndEmptyInstruments) {
     });
 }
 
-TEST(LoaderFailures, RefusedFiles) {
+TEST(LoaderFailures, RefusedFiles)
+{
     const std::vector<uint8_t> good = WriteXm(SongWith({InstrumentWith({Ramp(8)})}));
 
     std::vector<uint8_t> badSignature = good;
@@ -295,7 +319,8 @@ TEST(LoaderFailures, RefusedFiles) {
     EXPECT_FALSE(FreeModule(nullptr));
 }
 
-TEST(LoaderOutOfModel, SongHeaderValuesAreClamped) {
+TEST(LoaderOutOfModel, SongHeaderValuesAreClamped)
+{
     XmwSong longSong = SongWith({});
     longSong.orders = std::vector<uint8_t>(256, 0);
     longSong.declaredSongLength = 300;
@@ -314,7 +339,8 @@ TEST(LoaderOutOfModel, SongHeaderValuesAreClamped) {
     });
 }
 
-TEST(LoaderOutOfModel, ChannelsBeyondThirtyTwoAreReadAndDropped) {
+TEST(LoaderOutOfModel, ChannelsBeyondThirtyTwoAreReadAndDropped)
+{
     XmwSong song = SongWith({});
     song.channels = 40;
     song.patterns.resize(2);
@@ -330,7 +356,8 @@ TEST(LoaderOutOfModel, ChannelsBeyondThirtyTwoAreReadAndDropped) {
     });
 }
 
-TEST(LoaderOutOfModel, PatternsOfZeroRowsAndEnvelopesBeyondTheirPoints) {
+TEST(LoaderOutOfModel, PatternsOfZeroRowsAndEnvelopesBeyondTheirPoints)
+{
     XmwSong song = SongWith({});
     song.patterns[0].rows = 0;
     XmwInstrument ins = InstrumentWith({Ramp(8)});
@@ -351,7 +378,8 @@ TEST(LoaderOutOfModel, PatternsOfZeroRowsAndEnvelopesBeyondTheirPoints) {
     });
 }
 
-TEST(LoaderOutOfModel, HugeDeclaredSizesStayWithinTheFile) {
+TEST(LoaderOutOfModel, HugeDeclaredSizesStayWithinTheFile)
+{
     XmwSample huge = Ramp(16);
     huge.declaredBytes = 0x7FFFFFF0;
     huge.loopType = 1;
@@ -368,15 +396,16 @@ TEST(LoaderOutOfModel, HugeDeclaredSizesStayWithinTheFile) {
 }
 
 // A small song that uses every part of the format, so that its prefixes stop everywhere.
-std::vector<uint8_t> RichSong() {
+std::vector<uint8_t> RichSong()
+{
     XmwSong song;
     song.channels = 4;
     song.orders = {0, 1, 0};
     song.patterns.resize(2);
     for (int row = 0; row < 64; row += 4)
         for (int c = 0; c < 4; ++c)
-            song.patterns[0].at(row, c, 4) = {uint8_t(37 + row / 2 + c), uint8_t(1 + (row / 4 + c) % 3), 0x30,
-                                              uint8_t(c == 3 ? 0x0A : 0), 0x12};
+            song.patterns[0].at(row, c, 4)
+                = {uint8_t(37 + row / 2 + c), uint8_t(1 + (row / 4 + c) % 3), 0x30, uint8_t(c == 3 ? 0x0A : 0), 0x12};
     song.patterns[1].rows = 16;
     song.patterns[1].at(0, 0, 4) = {97, 0, 0, 0x0F, 0x90};
     XmwInstrument a = InstrumentWith({Ramp(64)});
@@ -398,13 +427,15 @@ std::vector<uint8_t> RichSong() {
     return WriteXm(song);
 }
 
-TEST(LoaderTruncated, EveryPrefixLoadsAndPlaysSafely) {
+TEST(LoaderTruncated, EveryPrefixLoadsAndPlaysSafely)
+{
     const std::vector<uint8_t> whole = RichSong();
     int loaded = 0;
     for (size_t n = 0; n <= whole.size(); ++n) {
         const std::vector<uint8_t> prefix(whole.begin(), whole.begin() + long(n));
         XmModule* module = LoadXm(prefix);
-        if (!module) continue;
+        if (!module)
+            continue;
         ++loaded;
         ASSERT_TRUE(StartOfflineRender(module));
         std::vector<int16_t> pcm(2 * 3000);

@@ -17,15 +17,17 @@
 
 namespace {
 
-
-uint64_t Fnv1a(uint64_t hash, const void* data, size_t bytes) {
+uint64_t Fnv1a(uint64_t hash, const void* data, size_t bytes)
+{
     const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < bytes; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
+    for (size_t i = 0; i < bytes; ++i)
+        hash = (hash ^ p[i]) * 0x100000001b3ull;
     return hash;
 }
 constexpr uint64_t FnvStart = 0xcbf29ce484222325ull;
 
-bool GoldenHashesApply() {
+bool GoldenHashesApply()
+{
 #if defined(__x86_64__) && !defined(__FMA__)
     return true;
 #else
@@ -35,7 +37,8 @@ bool GoldenHashesApply() {
 
 // The ways this processor can mix: with the AVX2 loops where it has AVX2, and without; each
 // must give the golden hashes.
-std::vector<bool> Avx2Paths() {
+std::vector<bool> Avx2Paths()
+{
     return mixerUsesAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false};
 }
 
@@ -44,15 +47,18 @@ struct RestoreMixerPath {
     ~RestoreMixerPath() { mixerUsesAvx2 = saved; }
 };
 
-class MixerFastPathTest : public OfflineMixerTest {};
+class MixerFastPathTest : public OfflineMixerTest { };
 
-std::vector<int16_t> Noise(uint32_t length, std::mt19937& rng) {
+std::vector<int16_t> Noise(uint32_t length, std::mt19937& rng)
+{
     std::vector<int16_t> pcm(length);
-    for (auto& s : pcm) s = int16_t(rng());
+    for (auto& s : pcm)
+        s = int16_t(rng());
     return pcm;
 }
 
-TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne) {
+TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne)
+{
     // A voice at gain 0 is only stepped; its position, direction and end must match a voice
     // that is heard, across loop points and over many segments.
     std::mt19937 rng(4242);
@@ -94,7 +100,8 @@ TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne) {
                 done += n;
             }
             if (!heard) {
-                for (float f : out) ASSERT_EQ(f, 0.0f) << c.why;
+                for (float f : out)
+                    ASSERT_EQ(f, 0.0f) << c.why;
             }
             states[heard] = v;
         }
@@ -105,11 +112,13 @@ TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne) {
     }
 }
 
-TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid) {
+TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid)
+{
     // Up to eight voices at a time in every state the sequencer leaves them in (settled,
     // ramping, silent, fading out, settled with a fractional applied gain), mixed in pieces
     // of odd and even lengths with gain changes between the pieces.
-    if (!GoldenHashesApply()) GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
+    if (!GoldenHashesApply())
+        GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
     RestoreMixerPath restore;
     for (const bool eightFrames : Avx2Paths()) {
         mixerUsesAvx2 = eightFrames;
@@ -130,7 +139,8 @@ TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid) {
                 samples.emplace_back(Noise(length, rng), kind, loopStart, loopLength);
                 const XmSample& s = samples.back().sample;
                 MixVoice& v = mixVoices[(k * 7 + rng() % 7) % MixedVoiceCount];
-                if (v.sample) continue;
+                if (v.sample)
+                    continue;
                 v.sample = &samples.back().sample;
                 v.samplePos = int32_t(rng() % length);
                 v.samplePosFrac = uint32_t(rng());
@@ -145,14 +155,23 @@ TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid) {
                 v.gainLeft = gain();
                 v.gainRight = gain();
                 switch (rng() % 5) {
-                case 0: v.gainLeft = v.gainRight = 0; break;                          // silent
-                case 1: v.appliedLeft = v.gainLeft * 256; v.appliedRight = v.gainRight * 256; break;  // settled
-                case 2:  // settled, with fractions left over from a cut ramp
+                case 0: v.gainLeft = v.gainRight = 0; break;  // silent
+                case 1:
+                    v.appliedLeft = v.gainLeft * 256;
+                    v.appliedRight = v.gainRight * 256;
+                    break;  // settled
+                case 2:     // settled, with fractions left over from a cut ramp
                     v.appliedLeft = v.gainLeft * 256 + int32_t(rng() % 256);
                     v.appliedRight = v.gainRight * 256 + int32_t(rng() % 256);
                     break;
-                case 3: v.gainLeft = v.gainRight = 0; v.appliedLeft = int32_t(rng() % 65536); break;  // fading out
-                default: v.appliedLeft = int32_t(rng() % 65536); v.appliedRight = int32_t(rng() % 65536); break;
+                case 3:
+                    v.gainLeft = v.gainRight = 0;
+                    v.appliedLeft = int32_t(rng() % 65536);
+                    break;  // fading out
+                default:
+                    v.appliedLeft = int32_t(rng() % 65536);
+                    v.appliedRight = int32_t(rng() % 65536);
+                    break;
                 }
             }
             const int32_t frames = int32_t(rng() % 3000);
@@ -163,12 +182,13 @@ TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid) {
                 MixVoices(out.data() + 2 * done, n);
                 done += n;
                 for (int i = 0; i < MixedVoiceCount; ++i)
-                    if (mixVoices[i].sample && rng() % 8 == 0) mixVoices[i].gainLeft = rng() % 2 ? 0 : int32_t(rng() % 256);
+                    if (mixVoices[i].sample && rng() % 8 == 0)
+                        mixVoices[i].gainLeft = rng() % 2 ? 0 : int32_t(rng() % 256);
             }
             hash = Fnv1a(hash, out.data(), out.size() * sizeof(float));
             for (const MixVoice& v : mixVoices) {
-                const int32_t state[] = {v.sample != nullptr, v.samplePos, int32_t(v.samplePosFrac), v.playDirection,
-                                         v.appliedLeft, v.appliedRight, v.rampRemaining};
+                const int32_t state[] = {v.sample != nullptr, v.samplePos,    int32_t(v.samplePosFrac), v.playDirection,
+                                         v.appliedLeft,       v.appliedRight, v.rampRemaining};
                 hash = Fnv1a(hash, state, sizeof state);
             }
         }
@@ -178,7 +198,8 @@ TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid) {
     }
 }
 
-TEST(MixerFastPathClip, EveryLaneRoundsAndClampsAlike) {
+TEST(MixerFastPathClip, EveryLaneRoundsAndClampsAlike)
+{
     // Each value at every place of a buffer longer than a sixteen-wide and an eight-wide step,
     // so that the wide loops (with and without AVX2) and the tail all convert it.
     const struct {
@@ -208,7 +229,8 @@ TEST(MixerFastPathClip, EveryLaneRoundsAndClampsAlike) {
                 std::vector<int16_t> out(2 * Frames, 0);
                 ClipToPcm16(out.data(), in.data(), Frames);
                 for (int32_t i = 0; i < 2 * Frames; ++i)
-                    ASSERT_EQ(out[size_t(i)], i == at ? c.out : 1) << c.in << " at " << at << (avx2 ? " with" : " without") << " AVX2";
+                    ASSERT_EQ(out[size_t(i)], i == at ? c.out : 1)
+                        << c.in << " at " << at << (avx2 ? " with" : " without") << " AVX2";
             }
         }
     }
@@ -217,7 +239,8 @@ TEST(MixerFastPathClip, EveryLaneRoundsAndClampsAlike) {
 // Eight channels, a note on every channel every other row (so channels move to their twin
 // voices while the old note fades), 8- and 16-bit samples with forward and ping-pong loops,
 // volume slides and panning.
-std::vector<uint8_t> DenseSong() {
+std::vector<uint8_t> DenseSong()
+{
     constexpr int Channels = 8;
     XmwSong song;
     song.channels = Channels;
@@ -252,8 +275,10 @@ std::vector<uint8_t> DenseSong() {
     return WriteXm(song);
 }
 
-TEST(MixerFastPathSong, DenseSongRendersAsThePlainLoopDid) {
-    if (!GoldenHashesApply()) GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
+TEST(MixerFastPathSong, DenseSongRendersAsThePlainLoopDid)
+{
+    if (!GoldenHashesApply())
+        GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
     RestoreMixerPath restore;
     for (const bool eightFrames : Avx2Paths()) {
         mixerUsesAvx2 = eightFrames;

@@ -16,8 +16,9 @@ constexpr uint32_t Epsilon = 0xFFFFFFFF;  // the fraction of a position 2^-32 be
 class MixerTest : public OfflineMixerTest {
 protected:
     // A voice playing the sample with settled gains (no ramp pending).
-    static MixVoice& Play(const TestSample& ts, int32_t pos, uint32_t frac = 0, int32_t whole = 1, uint32_t stepFrac = 0,
-                          int gain = 255) {
+    static MixVoice& Play(const TestSample& ts, int32_t pos, uint32_t frac = 0, int32_t whole = 1,
+                          uint32_t stepFrac = 0, int gain = 255)
+    {
         MixVoice& v = mixVoices[0];
         v.sample = const_cast<XmSample*>(&ts.sample);
         v.samplePos = pos;
@@ -33,32 +34,38 @@ protected:
         return v;
     }
 
-    static std::vector<float> Mix(int32_t frames) {
+    static std::vector<float> Mix(int32_t frames)
+    {
         std::vector<float> out(2 * size_t(frames));
         MixVoices(out.data(), frames);
         return out;
     }
 };
 
-std::vector<int16_t> Ascending(int n, int scale) {
+std::vector<int16_t> Ascending(int n, int scale)
+{
     std::vector<int16_t> pcm;
-    for (int i = 0; i < n; ++i) pcm.push_back(int16_t(i * scale));
+    for (int i = 0; i < n; ++i)
+        pcm.push_back(int16_t(i * scale));
     return pcm;
 }
 
-TEST_F(MixerTest, ForwardLoopPlaysTheLoopOverAndOver) {
+TEST_F(MixerTest, ForwardLoopPlaysTheLoopOverAndOver)
+{
     TestSample ts(Ascending(40, 100), LoopForward, 10, 20);
     Play(ts, 25);
     const std::vector<float> out = Mix(65);
     std::vector<int> positions = {25, 26, 27, 28, 29};
-    while (positions.size() < 65) positions.push_back(10 + int(positions.size() - 5) % 20);
+    while (positions.size() < 65)
+        positions.push_back(10 + int(positions.size() - 5) % 20);
     for (int k = 0; k < 65; ++k) {
         EXPECT_EQ(out[2 * k], float(positions[k] * 100)) << "frame " << k;
         EXPECT_EQ(out[2 * k + 1], 0.0f);
     }
 }
 
-TEST_F(MixerTest, LastLoopFrameInterpolatesTowardsTheLoopStart) {
+TEST_F(MixerTest, LastLoopFrameInterpolatesTowardsTheLoopStart)
+{
     TestSample ts(Ascending(40, 100), LoopForward, 10, 20);
     Play(ts, 29, 0, 0, 0x80000000u);  // step 0.5
     const std::vector<float> out = Mix(2);
@@ -66,7 +73,8 @@ TEST_F(MixerTest, LastLoopFrameInterpolatesTowardsTheLoopStart) {
     EXPECT_EQ(out[2], (2900.0f + 1000.0f) / 2);  // data[30] is the guard copy of data[10]
 }
 
-TEST_F(MixerTest, PingPongHasAPeriodOfFortyFrames) {
+TEST_F(MixerTest, PingPongHasAPeriodOfFortyFrames)
+{
     TestSample ts(Ascending(40, 100), LoopPingPong, 10, 20);
     for (int k = 0; k <= 85; ++k) {
         MixVoice& v = Play(ts, 10);
@@ -84,14 +92,16 @@ TEST_F(MixerTest, PingPongHasAPeriodOfFortyFrames) {
     }
 }
 
-TEST_F(MixerTest, PingPongTurnsInsideALoopStartingAtZero) {
+TEST_F(MixerTest, PingPongTurnsInsideALoopStartingAtZero)
+{
     // Landing exactly on the loop start going backward must not reflect to 0 - 2^-32,
     // which would read before the sample.
     TestSample ts(Ascending(30, 100), LoopPingPong, 0, 20);
     MixVoice& v = Play(ts, 10);
     v.playDirection = 2;
     const std::vector<float> out = Mix(13);
-    for (int k = 0; k <= 10; ++k) EXPECT_EQ(out[2 * k], float((10 - k) * 100)) << k;
+    for (int k = 0; k <= 10; ++k)
+        EXPECT_EQ(out[2 * k], float((10 - k) * 100)) << k;
     EXPECT_EQ(out[2 * 11], 100.0f);  // 1 - 2^-32 interpolates to data[1]
     EXPECT_EQ(v.samplePos, 2);
     EXPECT_EQ(v.samplePosFrac, Epsilon);
@@ -99,7 +109,8 @@ TEST_F(MixerTest, PingPongTurnsInsideALoopStartingAtZero) {
     EXPECT_EQ(v.sample, &ts.sample);
 }
 
-TEST_F(MixerTest, PingPongBouncesOffBothEndsOfATinyLoopAtTheStart) {
+TEST_F(MixerTest, PingPongBouncesOffBothEndsOfATinyLoopAtTheStart)
+{
     // A step longer than the loop's end overshoots it by more than the end itself: the
     // reflection lands below zero and must bounce off the loop start again, not stop.
     TestSample ts(Ascending(16, 100), LoopPingPong, 0, 2);
@@ -112,7 +123,8 @@ TEST_F(MixerTest, PingPongBouncesOffBothEndsOfATinyLoopAtTheStart) {
     }
 }
 
-TEST_F(MixerTest, OneShotEndsAfterItsLength) {
+TEST_F(MixerTest, OneShotEndsAfterItsLength)
+{
     TestSample ts(std::vector<int16_t>(100, 1000), LoopNone);
     MixVoice& v = Play(ts, 0);
     Mix(99);
@@ -128,17 +140,20 @@ TEST_F(MixerTest, OneShotEndsAfterItsLength) {
     EXPECT_EQ(out[2 * 100], 0.0f);
 }
 
-TEST_F(MixerTest, SilentVoiceIsSkippedAndUntouched) {
+TEST_F(MixerTest, SilentVoiceIsSkippedAndUntouched)
+{
     MixVoice& v = mixVoices[5];
     memset(static_cast<void*>(&v), 0x5A, sizeof v);
     v.sample = nullptr;
     MixVoice before = v;
     const std::vector<float> out = Mix(10);
     EXPECT_EQ(memcmp(&before, &v, sizeof v), 0);
-    for (float f : out) EXPECT_EQ(f, 0.0f);
+    for (float f : out)
+        EXPECT_EQ(f, 0.0f);
 }
 
-TEST_F(MixerTest, SettledVoiceWithOneSideSilentIsStillMixed) {
+TEST_F(MixerTest, SettledVoiceWithOneSideSilentIsStillMixed)
+{
     // Hard-panned voices: one gain 0, the other not. Nine frames take the four-frame path
     // twice and the odd last frame once; the silent side gets exactly nothing.
     const struct {
@@ -166,13 +181,15 @@ TEST_F(MixerTest, SettledVoiceWithOneSideSilentIsStillMixed) {
     }
 }
 
-TEST_F(MixerTest, GainRampsOverRampSamplesFrames) {
+TEST_F(MixerTest, GainRampsOverRampSamplesFrames)
+{
     TestSample ts(std::vector<int16_t>(40, 10000), LoopForward, 0, 20);  // segments end inside the ramp
     MixVoice& v = Play(ts, 0, 0, 1, 0, 0);
     v.gainLeft = 100;
     const std::vector<float> out = Mix(128);
     const double perFrame = 10000.0 * 100 / 255 / 128;
-    for (int k = 0; k < 128; ++k) EXPECT_NEAR(out[2 * k], perFrame * k, 0.1) << k;  // applied gains are rounded per segment
+    for (int k = 0; k < 128; ++k)
+        EXPECT_NEAR(out[2 * k], perFrame * k, 0.1) << k;  // applied gains are rounded per segment
     EXPECT_EQ(v.appliedLeft, 25600);
     EXPECT_EQ(v.rampRemaining, 0);
     EXPECT_EQ(v.rampIncLeft, 0.0f);
@@ -180,7 +197,8 @@ TEST_F(MixerTest, GainRampsOverRampSamplesFrames) {
     EXPECT_FLOAT_EQ(settled[0], 10000.0f * 100 / 255);
 }
 
-TEST_F(MixerTest, GainChangeMidRampStartsANewRamp) {
+TEST_F(MixerTest, GainChangeMidRampStartsANewRamp)
+{
     TestSample ts(std::vector<int16_t>(400, 10000), LoopForward, 0, 400);
     MixVoice& v = Play(ts, 0, 0, 1, 0, 0);
     v.gainLeft = 100;
@@ -195,19 +213,22 @@ TEST_F(MixerTest, GainChangeMidRampStartsANewRamp) {
     EXPECT_EQ(v.rampRemaining, 0);
 }
 
-TEST(MixerClip, RoundsTiesToEvenAndClamps) {
+TEST(MixerClip, RoundsTiesToEvenAndClamps)
+{
     const float in[] = {2.5f, 3.5f, -2.5f, -3.5f, 0.49f, 40000.0f, -40000.0f, 32767.5f, -32768.5f, 1e30f};
     const int16_t expected[] = {2, 4, -2, -4, 0, 32767, -32768, 32767, -32768, 32767};
     int16_t out[10];
     ClipToPcm16(out, in, 5);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i], expected[i]) << in[i];
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(out[i], expected[i]) << in[i];
     int16_t untouched[2] = {7, 7};
     ClipToPcm16(untouched, in, 0);
     ClipToPcm16(nullptr, in, 1);
     EXPECT_EQ(untouched[0], 7);
 }
 
-TEST(MixerClock, ApplyBpmMatchesTheIntegerFormula) {
+TEST(MixerClock, ApplyBpmMatchesTheIntegerFormula)
+{
     XmModule m{};
     for (int bpm = 1; bpm <= 999; ++bpm) {
         ApplyBpm(&m, bpm);
@@ -222,14 +243,20 @@ TEST(MixerClock, ApplyBpmMatchesTheIntegerFormula) {
 
 std::vector<int> tickStarts;  // one entry per call of the tick handler
 
-void RecordTick(XmModule*) { tickStarts.push_back(0); }
-
-void SpeedUpOnFirstTick(XmModule* m) {
-    if (tickStarts.empty()) ApplyBpm(m, 250);
+void RecordTick(XmModule*)
+{
     tickStarts.push_back(0);
 }
 
-TEST_F(MixerTest, ClockTicksEveryTickSamples) {
+void SpeedUpOnFirstTick(XmModule* m)
+{
+    if (tickStarts.empty())
+        ApplyBpm(m, 250);
+    tickStarts.push_back(0);
+}
+
+TEST_F(MixerTest, ClockTicksEveryTickSamples)
+{
     EXPECT_EQ(outputRate, 44100);
     EXPECT_EQ(module.samplesPerTick, 882);
     tickStarts.clear();
@@ -242,7 +269,8 @@ TEST_F(MixerTest, ClockTicksEveryTickSamples) {
     EXPECT_EQ(module.tickSamplesLeft, 878);
 }
 
-TEST_F(MixerTest, BpmChangeAppliesToTheTickThatMadeIt) {
+TEST_F(MixerTest, BpmChangeAppliesToTheTickThatMadeIt)
+{
     tickStarts.clear();
     module.tickHandler = SpeedUpOnFirstTick;
     FillBlock();
@@ -250,7 +278,8 @@ TEST_F(MixerTest, BpmChangeAppliesToTheTickThatMadeIt) {
     EXPECT_EQ(module.tickSamplesLeft, 3 * 441 - 884);
 }
 
-TEST_F(MixerTest, FillBlockWritesTheBlockAndWraps) {
+TEST_F(MixerTest, FillBlockWritesTheBlockAndWraps)
+{
     TestSample ts(std::vector<int16_t>(64, 1000), LoopForward, 0, 64);
     Play(ts, 0);
     FillBlock();
@@ -260,11 +289,13 @@ TEST_F(MixerTest, FillBlockWritesTheBlockAndWraps) {
         ASSERT_EQ(pcmRing[2 * i + 1], 0);
     }
     EXPECT_EQ(pcmRing[2 * blockSamples], 0);  // the next block is not touched
-    for (int i = 1; i < blockCount; ++i) FillBlock();
+    for (int i = 1; i < blockCount; ++i)
+        FillBlock();
     EXPECT_EQ(fillIndex, 0);
 }
 
-TEST_F(MixerTest, RenderIsTheSameInAnyChunks) {
+TEST_F(MixerTest, RenderIsTheSameInAnyChunks)
+{
     // Positions must stay inside the sample for any step, loop and start, and mixing in
     // pieces must give exactly what one call gives.
     std::mt19937 rng(20240611);
@@ -275,12 +306,20 @@ TEST_F(MixerTest, RenderIsTheSameInAnyChunks) {
         const uint32_t loopStart = rng() % length;
         const uint32_t loopLength = 1 + rng() % (length - loopStart);
         std::vector<int16_t> pcm(length);
-        for (auto& s : pcm) s = int16_t(rng());
+        for (auto& s : pcm)
+            s = int16_t(rng());
         TestSample ts(pcm, kind, loopStart, loopLength);
 
         const std::pair<int32_t, uint32_t> steps[] = {
-            {0, 0}, {0, 1}, {0, 0x00000100}, {1, 0}, {0, uint32_t(rng())}, {int32_t(rng() % 4), uint32_t(rng())},
-            {int32_t(rng() % 1000), uint32_t(rng())}, {INT32_MAX, 0xFFFFFFFF}, {-5, 0},
+            {0, 0},
+            {0, 1},
+            {0, 0x00000100},
+            {1, 0},
+            {0, uint32_t(rng())},
+            {int32_t(rng() % 4), uint32_t(rng())},
+            {int32_t(rng() % 1000), uint32_t(rng())},
+            {INT32_MAX, 0xFFFFFFFF},
+            {-5, 0},
         };
         const auto [whole, frac] = steps[rng() % std::size(steps)];
         MixVoice start = Play(ts, int32_t(rng() % length), uint32_t(rng()), whole, frac, int(rng() % 256));

@@ -15,7 +15,8 @@ protected:
     FakeWaveOut device;
 };
 
-TEST_F(MusicTest, PlaysALoadedSongUntilDestroyed) {
+TEST_F(MusicTest, PlaysALoadedSongUntilDestroyed)
+{
     const std::vector<uint8_t> song = WriteXm(MakeSimpleSong());
     {
         CMusic music;
@@ -29,7 +30,8 @@ TEST_F(MusicTest, PlaysALoadedSongUntilDestroyed) {
     EXPECT_EQ(device.closes, 1);
 }
 
-TEST_F(MusicTest, WithoutASongStaysSilent) {
+TEST_F(MusicTest, WithoutASongStaysSilent)
+{
     std::vector<uint8_t> notXm = WriteXm(MakeSimpleSong());
     notXm[0] = 'e';
     CMusic empty;
@@ -39,7 +41,8 @@ TEST_F(MusicTest, WithoutASongStaysSilent) {
     EXPECT_EQ(device.opens, 0);
 }
 
-TEST_F(MusicTest, DestroyedAfterAFailedLoadStopsNothing) {
+TEST_F(MusicTest, DestroyedAfterAFailedLoadStopsNothing)
+{
     const std::vector<uint8_t> song = WriteXm(MakeSimpleSong());
     CMusic playing;
     playing.Load(song.data(), int32_t(song.size()));

@@ -13,7 +13,8 @@
 #include "music/Stream.h"
 #include "music/WaveOut.h"
 
-inline XmModule* LoadXm(const std::vector<uint8_t>& bytes) {
+inline XmModule* LoadXm(const std::vector<uint8_t>& bytes)
+{
     return LoadModuleFromMemory(bytes.data(), int32_t(bytes.size()));
 }
 
@@ -21,8 +22,9 @@ inline XmModule* LoadXm(const std::vector<uint8_t>& bytes) {
 // tests set voices directly and mix them.
 class OfflineMixerTest : public ::testing::Test {
 protected:
-    static void NoTick(XmModule*) {}
-    void SetUp() override {
+    static void NoTick(XmModule*) { }
+    void SetUp() override
+    {
         module.tickHandler = NoTick;
         module.initialBpm = 125;
         module.initialSpeed = 6;
@@ -37,7 +39,8 @@ struct TestSample {
     std::vector<int16_t> data;
     XmSample sample{};
 
-    TestSample(std::vector<int16_t> pcm, uint8_t loopKind, uint32_t loopStart = 0, uint32_t loopLength = 0) {
+    TestSample(std::vector<int16_t> pcm, uint8_t loopKind, uint32_t loopStart = 0, uint32_t loopLength = 0)
+    {
         const uint32_t length = uint32_t(pcm.size());
         data = std::move(pcm);
         data.resize(length + 8, 0);
@@ -58,14 +61,17 @@ struct TestSample {
 // Plays nothing; the test sets the byte position the playback thread sees.
 class FakeWaveOut : public WaveOutDevice {
 public:
-    bool Open(int rate) override {
-        if (failOpen) return false;
+    bool Open(int rate) override
+    {
+        if (failOpen)
+            return false;
         openRate = rate;
         ++opens;
         position = 0;
         return true;
     }
-    void Write(const int16_t* ring, uint32_t bytes) override {
+    void Write(const int16_t* ring, uint32_t bytes) override
+    {
         writtenRing = ring;
         writtenBytes = bytes;
     }

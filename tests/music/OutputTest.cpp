@@ -28,7 +28,8 @@ std::atomic<bool> holdInHandler{false};
 std::atomic<bool> insideHandler{false};
 TestSample loud(std::vector<int16_t>(64, 8000), LoopForward, 0, 64);
 
-void BlockTick(XmModule* m) {
+void BlockTick(XmModule* m)
+{
     m->samplesPerTick = blockSamples;
     const int i = calls.load(std::memory_order_relaxed);
     if (i < MaxCalls) {
@@ -44,7 +45,8 @@ void BlockTick(XmModule* m) {
     calls.store(i + 1, std::memory_order_release);
     if (holdInHandler) {
         insideHandler = true;
-        while (holdInHandler) std::this_thread::sleep_for(1ms);
+        while (holdInHandler)
+            std::this_thread::sleep_for(1ms);
         insideHandler = false;
     }
 }
@@ -53,17 +55,18 @@ void BlockTick(XmModule* m) {
 // the playback thread runs and could make up for a block it lacks.
 class PrefillCountingWaveOut : public FakeWaveOut {
 public:
-    void Write(const int16_t* ring, uint32_t bytes) override {
+    void Write(const int16_t* ring, uint32_t bytes) override
+    {
         FakeWaveOut::Write(ring, bytes);
         blocksAtWrite = calls.load();
     }
     int blocksAtWrite = -1;
 };
 
-
 class OutputTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
         SetWaveOutDevice(&device);
         module.tickHandler = BlockTick;
@@ -74,13 +77,15 @@ protected:
         calls = 0;
         holdInHandler = false;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         StopPlayback(&module);
         SetWaveOutDevice(nullptr);
     }
 
     // Moves the device to a byte position and waits until the thread has filled up to it.
-    void PlayTo(uint32_t bytes, int expectedCalls) {
+    void PlayTo(uint32_t bytes, int expectedCalls)
+    {
         device.position = bytes;
         ASSERT_TRUE(WaitFor([&] { return calls.load(std::memory_order_acquire) >= expectedCalls; }));
         std::this_thread::sleep_for(20ms);  // a few more polls: nothing else may be filled
@@ -91,7 +96,8 @@ protected:
     XmModule module{};
 };
 
-TEST_F(OutputTest, StartSizesTheRingAndPrefillsIt) {
+TEST_F(OutputTest, StartSizesTheRingAndPrefillsIt)
+{
     ASSERT_TRUE(StartPlayback(&module));
     EXPECT_EQ(device.openRate, 44100);
     EXPECT_EQ(blockSamples, 884);
@@ -110,12 +116,14 @@ TEST_F(OutputTest, StartSizesTheRingAndPrefillsIt) {
     for (int b = 0; b < 100; ++b) {
         EXPECT_EQ(blocksFilled[b], b);
         bool sounding = false;
-        for (uint32_t i = 0; i < 2 * BlockFrames; ++i) sounding |= device.writtenRing[b * 2 * BlockFrames + i] != 0;
+        for (uint32_t i = 0; i < 2 * BlockFrames; ++i)
+            sounding |= device.writtenRing[b * 2 * BlockFrames + i] != 0;
         EXPECT_TRUE(sounding) << "block " << b;
     }
 }
 
-TEST_F(OutputTest, RefillsEveryBlockBehindThePlayPosition) {
+TEST_F(OutputTest, RefillsEveryBlockBehindThePlayPosition)
+{
     ASSERT_TRUE(StartPlayback(&module));
     PlayTo(3 * BlockBytes + 100, 103);
     EXPECT_EQ(blocksFilled[100], 0);
@@ -127,15 +135,17 @@ TEST_F(OutputTest, RefillsEveryBlockBehindThePlayPosition) {
     EXPECT_EQ(blocksFilled[112], 12);
 }
 
-TEST_F(OutputTest, ByteCounterWrapDoesNotMoveThePlayBlock) {
+TEST_F(OutputTest, ByteCounterWrapDoesNotMoveThePlayBlock)
+{
     ASSERT_TRUE(StartPlayback(&module));
     PlayTo(0xFFFFFFFFu - 999, 139);  // frame 1073741574: block 39
     EXPECT_EQ(blocksFilled[138], 38);
-    PlayTo(500, 140);                 // 2^32 + 500 bytes: block 40, not block 0
+    PlayTo(500, 140);  // 2^32 + 500 bytes: block 40, not block 0
     EXPECT_EQ(blocksFilled[139], 39);
 }
 
-TEST_F(OutputTest, StopWaitsForTheBlockBeingMixed) {
+TEST_F(OutputTest, StopWaitsForTheBlockBeingMixed)
+{
     ASSERT_TRUE(StartPlayback(&module));
     holdInHandler = true;
     device.position = BlockBytes;
@@ -152,7 +162,8 @@ TEST_F(OutputTest, StopWaitsForTheBlockBeingMixed) {
     EXPECT_EQ(currentModule, nullptr);
 }
 
-TEST_F(OutputTest, SecondStartRestartsTheSong) {
+TEST_F(OutputTest, SecondStartRestartsTheSong)
+{
     ASSERT_TRUE(StartPlayback(&module));
     PlayTo(5 * BlockBytes, 105);
     EXPECT_EQ(module.row, 7);
@@ -166,7 +177,8 @@ TEST_F(OutputTest, SecondStartRestartsTheSong) {
     EXPECT_EQ(blocksFilled[204], 99);
 }
 
-TEST_F(OutputTest, ResetsThePlaybackFields) {
+TEST_F(OutputTest, ResetsThePlaybackFields)
+{
     module.orderPosition = 3;
     module.tick = 2;
     module.nextRow = 5;
@@ -195,7 +207,8 @@ TEST_F(OutputTest, ResetsThePlaybackFields) {
     xmChannels[2].volume = 0;
 }
 
-TEST_F(OutputTest, Refusals) {
+TEST_F(OutputTest, Refusals)
+{
     EXPECT_FALSE(StartPlayback(nullptr));
     EXPECT_FALSE(StopPlayback(nullptr));
 
@@ -218,7 +231,8 @@ TEST_F(OutputTest, Refusals) {
     EXPECT_EQ(currentModule, nullptr);
 }
 
-TEST_F(OutputTest, FreeingAnotherModuleLeavesPlaybackAlone) {
+TEST_F(OutputTest, FreeingAnotherModuleLeavesPlaybackAlone)
+{
     ASSERT_TRUE(StartPlayback(&module));
     XmModule* other = LoadXm(WriteXm(MakeSimpleSong()));
     ASSERT_NE(other, nullptr);
@@ -227,12 +241,14 @@ TEST_F(OutputTest, FreeingAnotherModuleLeavesPlaybackAlone) {
     EXPECT_EQ(currentModule, &module);
 }
 
-TEST_F(OutputTest, ManyStartStopCycles) {
+TEST_F(OutputTest, ManyStartStopCycles)
+{
     for (int cycle = 0; cycle < 300; ++cycle) {
         calls = 0;
         ASSERT_TRUE(StartPlayback(&module));
         device.position = uint32_t(cycle % 7) * BlockBytes * 13;
-        if (cycle % 3 == 0) std::this_thread::sleep_for(1ms);
+        if (cycle % 3 == 0)
+            std::this_thread::sleep_for(1ms);
         ASSERT_TRUE(StopPlayback(&module));
         ASSERT_FALSE(PlaybackRunning());
     }
@@ -242,11 +258,13 @@ TEST_F(OutputTest, ManyStartStopCycles) {
 
 // The system's own device, where there is one (tests run with SDL's dummy audio driver on
 // Linux; under Wine without a sound device it cannot be opened).
-TEST_F(OutputTest, PlaysOnTheSystemDevice) {
+TEST_F(OutputTest, PlaysOnTheSystemDevice)
+{
     WaveOutDevice* system = UseSystemDevice();
     for (int cycle = 0; cycle < 20; ++cycle) {
         calls = 0;
-        if (!StartPlayback(&module)) GTEST_SKIP() << "no audio device";
+        if (!StartPlayback(&module))
+            GTEST_SKIP() << "no audio device";
         if (cycle == 0) {
             // The device plays at its own rate; the thread refills what it has played.
             ASSERT_TRUE(WaitFor([] { return calls.load(std::memory_order_acquire) > 102; }));

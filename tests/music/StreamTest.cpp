@@ -9,12 +9,14 @@ namespace {
 
 const uint8_t block[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
-void OpenBlock() {
+void OpenBlock()
+{
     memSize = sizeof block;
     MemOpen(block);
 }
 
-TEST(StreamMemory, ReadDeliversWhatIsLeftThenNothing) {
+TEST(StreamMemory, ReadDeliversWhatIsLeftThenNothing)
+{
     OpenBlock();
     uint8_t buffer[16];
     memset(buffer, 0xAA, sizeof buffer);
@@ -29,7 +31,8 @@ TEST(StreamMemory, ReadDeliversWhatIsLeftThenNothing) {
     EXPECT_EQ(MemTell(1), 10);
 }
 
-TEST(StreamMemory, NegativeCountDeliversNothing) {
+TEST(StreamMemory, NegativeCountDeliversNothing)
+{
     OpenBlock();
     uint8_t buffer[4] = {0xAA, 0xAA, 0xAA, 0xAA};
     EXPECT_EQ(MemRead(buffer, -5, 1), 0);
@@ -37,7 +40,8 @@ TEST(StreamMemory, NegativeCountDeliversNothing) {
     EXPECT_EQ(MemTell(1), 0);
 }
 
-TEST(StreamMemory, SeekClampsToTheBlock) {
+TEST(StreamMemory, SeekClampsToTheBlock)
+{
     struct Case {
         int32_t start, offset;
         uint8_t origin;
@@ -62,7 +66,8 @@ TEST(StreamMemory, SeekClampsToTheBlock) {
     }
 }
 
-TEST(StreamMemory, OpenRewindsAndKeepsSize) {
+TEST(StreamMemory, OpenRewindsAndKeepsSize)
+{
     OpenBlock();
     MemSeek(1, 5, SeekFromStart);
     EXPECT_EQ(MemOpen(block), 1);
@@ -70,9 +75,13 @@ TEST(StreamMemory, OpenRewindsAndKeepsSize) {
     EXPECT_EQ(memSize, 10);
 }
 
-int32_t FailingOpen(const void*) { return 0; }
+int32_t FailingOpen(const void*)
+{
+    return 0;
+}
 
-TEST(StreamRegistry, OneMissingCallbackClearsAll) {
+TEST(StreamRegistry, OneMissingCallbackClearsAll)
+{
     RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
     EXPECT_TRUE(StreamCallbacksComplete());
     RegisterStreamCallbacks(MemOpen, MemClose, nullptr, MemSeek, MemTell);
@@ -81,12 +90,14 @@ TEST(StreamRegistry, OneMissingCallbackClearsAll) {
     EXPECT_EQ(StreamOpen(block), nullptr);
 }
 
-TEST(StreamRegistry, FailedOpenGivesNull) {
+TEST(StreamRegistry, FailedOpenGivesNull)
+{
     RegisterStreamCallbacks(FailingOpen, MemClose, MemRead, MemSeek, MemTell);
     EXPECT_EQ(StreamOpen(block), nullptr);
 }
 
-TEST(StreamRegistry, OperationsGoThroughTheCallbacks) {
+TEST(StreamRegistry, OperationsGoThroughTheCallbacks)
+{
     RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
     memSize = sizeof block;
     StreamFile* file = StreamOpen(block);
@@ -99,7 +110,8 @@ TEST(StreamRegistry, OperationsGoThroughTheCallbacks) {
     StreamClose(file);
 }
 
-TEST(StreamRegistry, NullFileDoesNothing) {
+TEST(StreamRegistry, NullFileDoesNothing)
+{
     RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);
     uint8_t b[2] = {7, 7};
     EXPECT_EQ(StreamRead(b, 2, nullptr), 0);

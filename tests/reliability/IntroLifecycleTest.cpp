@@ -22,7 +22,8 @@ constexpr int FramesPerLifetime = 100;
 // Frames 200 ms apart: 20 s of the intro, through the text pages' fades and scroller passes.
 constexpr uint32_t FrameStepMs = 200;
 
-TEST(IntroLifecycle, BuildRunAndDestroyRepeatedly) {
+TEST(IntroLifecycle, BuildRunAndDestroyRepeatedly)
+{
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // sound goes nowhere, at the real rate
     for (int lifetime = 0; lifetime < Lifetimes; ++lifetime) {
         uint32_t now = 0xFFFFF000u;  // the tick count wraps during the run

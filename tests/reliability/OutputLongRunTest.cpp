@@ -28,8 +28,8 @@ constexpr uint64_t RunBytes = (SanitizedForThreads ? 20 * 60 : 7 * 3600 + 15 * 6
 // How far the device moves between two polling rounds, in turn: one frame, less than a
 // block, about one block, several blocks, and one block short of the whole ring (the most
 // the thread may fall behind without losing a lap).
-constexpr uint64_t Steps[] = {4, 1000, BlockBytes - 4, BlockBytes, 3 * BlockBytes + 17, 40 * BlockBytes + 123,
-                              RingBytes - BlockBytes};
+constexpr uint64_t Steps[]
+    = {4, 1000, BlockBytes - 4, BlockBytes, 3 * BlockBytes + 17, 40 * BlockBytes + 123, RingBytes - BlockBytes};
 
 // The device as the test sees it: bytes played since it opened, without the wrap.
 uint64_t deviceBytes = 0;
@@ -41,13 +41,15 @@ std::string firstFault;
 // Fill n writes the ring's share of block n of the song: it must go to ring block
 // n mod blockCount (no block skipped), and, once the device runs, the device must be past
 // block n - blockCount (the lap being overwritten) and not yet at block n.
-void CheckFill(XmModule* module) {
+void CheckFill(XmModule* module)
+{
     module->samplesPerTick = blockSamples;  // one tick per block: called once per FillBlock, at its start
     const uint64_t n = fills++;
     const uint64_t playing = deviceBytes / BlockBytes;
     const bool inOrder = uint64_t(fillIndex) == n % uint64_t(blockCount);
     const bool betweenLaps = prefilling ? playing == 0 : playing < n && n < playing + uint64_t(blockCount);
-    if (inOrder && betweenLaps) return;
+    if (inOrder && betweenLaps)
+        return;
     if (faults++ == 0) {
         std::ostringstream text;
         text << "fill " << n << " wrote ring block " << fillIndex << " with the device at " << deviceBytes
@@ -56,7 +58,8 @@ void CheckFill(XmModule* module) {
     }
 }
 
-TEST(PlaybackLongRun, SevenHoursOfPollingRefillEveryBlockOnceBehindThePlayPosition) {
+TEST(PlaybackLongRun, SevenHoursOfPollingRefillEveryBlockOnceBehindThePlayPosition)
+{
     XmModule module{};
     module.tickHandler = CheckFill;
     module.initialSpeed = 6;
@@ -70,7 +73,8 @@ TEST(PlaybackLongRun, SevenHoursOfPollingRefillEveryBlockOnceBehindThePlayPositi
     prefilling = true;
     fills = 0;
     faults = 0;
-    do FillBlock();  // the prefill of StartPlayback
+    do
+        FillBlock();  // the prefill of StartPlayback
     while (fillIndex != 0);
     prefilling = false;
 
@@ -100,7 +104,8 @@ TEST(PlaybackLongRun, SevenHoursOfPollingRefillEveryBlockOnceBehindThePlayPositi
 }
 
 // After the ring is gone a polling round has nothing to fill and must not wait for one.
-TEST(PlaybackLongRun, PollingWithoutARingDoesNothing) {
+TEST(PlaybackLongRun, PollingWithoutARingDoesNothing)
+{
     XmModule module{};
     module.tickHandler = CheckFill;
     module.initialBpm = 125;

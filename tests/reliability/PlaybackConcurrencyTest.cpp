@@ -22,7 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 // Moves a fake device's play position on its own thread, about ten times faster than a
 // real device, so that the playback thread has blocks to refill at every poll.
 class DeviceClock {
@@ -33,8 +32,10 @@ public:
                   device.position.fetch_add(BlockBytes / 2);
                   std::this_thread::sleep_for(1ms);
               }
-          }) {}
-    ~DeviceClock() {
+          })
+    { }
+    ~DeviceClock()
+    {
         stop = true;
         thread.join();
     }
@@ -49,9 +50,11 @@ std::atomic<bool> holdFill{false};  // a catch-up fill waits while this is set
 // Devices and modules outlive a failed test's body, so that no thread is left playing them.
 class PlaybackConcurrency : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         holdFill = false;
-        if (currentModule) StopPlayback(currentModule);
+        if (currentModule)
+            StopPlayback(currentModule);
         SetWaveOutDevice(nullptr);
     }
 
@@ -65,30 +68,35 @@ std::atomic<int> ticksPlayed{0};
 
 // The sequencer's tick, counted, and a little slow, so that the playback thread spends most
 // of its time inside FillBlock, where a stop has to wait for it.
-void SlowTick(XmModule* module) {
+void SlowTick(XmModule* module)
+{
     SequencerTick(module);
     ticksPlayed.fetch_add(1, std::memory_order_relaxed);
     std::this_thread::sleep_for(100us);
 }
 
-XmModule* LoadPlayingSong() {
+XmModule* LoadPlayingSong()
+{
     XmwSong song = MakeSimpleSong(8, 2000);
     song.patterns[0].at(0, 0, 8).effect = 0x0F;  // a fast tempo: many ticks per block
     song.patterns[0].at(0, 0, 8).param = 255;
     XmModule* module = LoadXm(WriteXm(song));
-    if (module) module->tickHandler = SlowTick;
+    if (module)
+        module->tickHandler = SlowTick;
     return module;
 }
 
 // Waits until the playback thread (not the prefill) has played ticks.
-bool ThreadIsMixing() {
+bool ThreadIsMixing()
+{
     const int afterPrefill = ticksPlayed.load();
     return WaitFor([&] { return ticksPlayed.load() > afterPrefill + 5; });
 }
 
 // FreeModule stops the thread before it frees anything the thread reads (the address
 // sanitizer sees a use after free otherwise, the thread sanitizer a race).
-void FreeWhilePlaying(WaveOutDevice* device, int cycles) {
+void FreeWhilePlaying(WaveOutDevice* device, int cycles)
+{
     SetWaveOutDevice(device);
     for (int cycle = 0; cycle < cycles; ++cycle) {
         XmModule* module = LoadPlayingSong();
@@ -106,7 +114,8 @@ void FreeWhilePlaying(WaveOutDevice* device, int cycles) {
     SetWaveOutDevice(nullptr);
 }
 
-TEST_F(PlaybackConcurrency, FreeModuleWhilePlayingOnAFakeDevice) {
+TEST_F(PlaybackConcurrency, FreeModuleWhilePlayingOnAFakeDevice)
+{
     DeviceClock clock(device);
     FreeWhilePlaying(&device, 20);
     EXPECT_EQ(device.opens, 20);
@@ -114,7 +123,8 @@ TEST_F(PlaybackConcurrency, FreeModuleWhilePlayingOnAFakeDevice) {
     EXPECT_EQ(device.closes, 20);
 }
 
-TEST_F(PlaybackConcurrency, FreeModuleWhilePlayingOnTheSystemDevice) {
+TEST_F(PlaybackConcurrency, FreeModuleWhilePlayingOnTheSystemDevice)
+{
     FreeWhilePlaying(GetSystemWaveOutDevice(), 5);
 }
 
@@ -131,7 +141,8 @@ std::atomic<bool> filledOnMain[MaxFills];  // by the caller of StartPlayback: th
 std::thread::id mainThread;
 std::atomic<bool> fillHeld{false};
 
-void BlockTick(XmModule* module) {
+void BlockTick(XmModule* module)
+{
     module->samplesPerTick = blockSamples;
     const int n = fills.load(std::memory_order_relaxed);
     if (n < MaxFills) {
@@ -141,11 +152,13 @@ void BlockTick(XmModule* module) {
     fills.store(n + 1, std::memory_order_release);
     if (holdFill && n == blockCount + HeldFill) {
         fillHeld = true;
-        while (holdFill) std::this_thread::sleep_for(1ms);
+        while (holdFill)
+            std::this_thread::sleep_for(1ms);
     }
 }
 
-XmModule BlockModule() {
+XmModule BlockModule()
+{
     RegisterStreamCallbacks(MemOpen, MemClose, MemRead, MemSeek, MemTell);  // StartPlayback asks for them
     fills = 0;
     holdFill = false;
@@ -161,7 +174,8 @@ XmModule BlockModule() {
 
 // The thread looks at the stop request once per polling round: a stop that arrives while it
 // catches up waits until every block of the run is filled, and no block after that.
-TEST_F(PlaybackConcurrency, StopDuringACatchUpRunWaitsForTheRunToEnd) {
+TEST_F(PlaybackConcurrency, StopDuringACatchUpRunWaitsForTheRunToEnd)
+{
     SetWaveOutDevice(&device);
     module = BlockModule();
     holdFill = true;
@@ -176,7 +190,8 @@ TEST_F(PlaybackConcurrency, StopDuringACatchUpRunWaitsForTheRunToEnd) {
     ASSERT_TRUE(stopped.get());
 
     ASSERT_EQ(fills.load(), blockCount + CatchUpBlocks);
-    for (int b = 0; b < CatchUpBlocks; ++b) EXPECT_EQ(filledBlocks[blockCount + b].load(), b);
+    for (int b = 0; b < CatchUpBlocks; ++b)
+        EXPECT_EQ(filledBlocks[blockCount + b].load(), b);
     EXPECT_FALSE(PlaybackRunning());
     EXPECT_EQ(device.resets, 1);
     EXPECT_EQ(device.closes, 1);
@@ -186,10 +201,12 @@ TEST_F(PlaybackConcurrency, StopDuringACatchUpRunWaitsForTheRunToEnd) {
 // refilled, and the thread keeps refilling every block the device has left. (The thread
 // sanitizer sees the refills and the device's later reads of them as a race unless asking
 // for the position orders them.)
-TEST_F(PlaybackConcurrency, SystemDevicePlaysMoreThanALap) {
+TEST_F(PlaybackConcurrency, SystemDevicePlaysMoreThanALap)
+{
     WaveOutDevice* system = UseSystemDevice();
     module = BlockModule();
-    if (!StartPlayback(&module)) GTEST_SKIP() << "no audio device";
+    if (!StartPlayback(&module))
+        GTEST_SKIP() << "no audio device";
     const uint32_t lap = uint32_t(ringSamples) * 4;
     ASSERT_TRUE(WaitFor([&] { return system->GetPosition() > lap + lap / 4; }));
     const int blocksLeft = int(system->GetPosition() / BlockBytes);
@@ -201,7 +218,8 @@ TEST_F(PlaybackConcurrency, SystemDevicePlaysMoreThanALap) {
 
 // StartPlayback on a playing module (or while another one plays) ends the running thread
 // before it prefills: each prefill fills blocks 0..99 in order with no other fill between.
-TEST_F(PlaybackConcurrency, RapidRestartsWhilePlaying) {
+TEST_F(PlaybackConcurrency, RapidRestartsWhilePlaying)
+{
     constexpr int Restarts = 30;
     SetWaveOutDevice(&device);
     module = BlockModule();
@@ -218,7 +236,8 @@ TEST_F(PlaybackConcurrency, RapidRestartsWhilePlaying) {
             // The old thread's last fills, the prefill, then perhaps the new thread's first.
             const int end = std::min(fills.load(std::memory_order_acquire), MaxFills);
             int prefill = before;
-            while (prefill < end && !filledOnMain[prefill]) ++prefill;
+            while (prefill < end && !filledOnMain[prefill])
+                ++prefill;
             ASSERT_LE(prefill + blockCount, end) << "restart " << i;
             for (int b = 0; b < blockCount; ++b) {
                 ASSERT_TRUE(filledOnMain[prefill + b]) << "restart " << i << ", block " << b;

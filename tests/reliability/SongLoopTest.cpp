@@ -36,15 +36,21 @@ constexpr int Rows = 32;
 constexpr uint8_t KeyOff = 97;
 constexpr uint8_t Pad = 1, Pluck = 2, Hit = 3;
 
-XmwCell Note(uint8_t note, uint8_t instrument, uint8_t effect = 0, uint8_t param = 0, uint8_t volume = 0) {
+XmwCell Note(uint8_t note, uint8_t instrument, uint8_t effect = 0, uint8_t param = 0, uint8_t volume = 0)
+{
     return XmwCell{note, instrument, volume, effect, param};
 }
-XmwCell Effect(uint8_t effect, uint8_t param) { return XmwCell{0, 0, 0, effect, param}; }
+XmwCell Effect(uint8_t effect, uint8_t param)
+{
+    return XmwCell{0, 0, 0, effect, param};
+}
 
-XmwInstrument MakePad() {
+XmwInstrument MakePad()
+{
     XmwInstrument pad;
     XmwSample s;
-    for (int i = 0; i < 200; ++i) s.pcm.push_back(int16_t(std::lround(12000 * std::sin(i * 2 * std::numbers::pi / 200))));
+    for (int i = 0; i < 200; ++i)
+        s.pcm.push_back(int16_t(std::lround(12000 * std::sin(i * 2 * std::numbers::pi / 200))));
     s.loopType = 1;
     s.loopLength = 200;
     pad.samples.push_back(s);
@@ -61,11 +67,13 @@ XmwInstrument MakePad() {
     return pad;
 }
 
-XmwInstrument MakePluck() {
+XmwInstrument MakePluck()
+{
     XmwInstrument pluck;
     XmwSample s;
     s.sixteenBit = true;
-    for (int i = 0; i < 300; ++i) s.pcm.push_back(int16_t((i % 50) * 900 - 22000));
+    for (int i = 0; i < 300; ++i)
+        s.pcm.push_back(int16_t((i % 50) * 900 - 22000));
     s.loopType = 2;  // ping-pong
     s.loopStart = 100;
     s.loopLength = 200;
@@ -76,7 +84,8 @@ XmwInstrument MakePluck() {
     return pluck;
 }
 
-XmwInstrument MakeHit() {
+XmwInstrument MakeHit()
+{
     XmwInstrument hit;
     XmwSample s;
     uint32_t noise = 1;
@@ -92,7 +101,8 @@ XmwInstrument MakeHit() {
 // A pad note from pattern 3 rings across the loop point, a finetune rewrite (E5y) changes
 // the pluck from its first occurrence on, and tempo, speed, a pattern loop, a note delay,
 // slides and envelopes make every pass walk the same long path.
-XmwSong WrittenSong() {
+XmwSong WrittenSong()
+{
     XmwSong song;
     song.name = "loop point";
     song.channels = Channels;
@@ -100,13 +110,15 @@ XmwSong WrittenSong() {
     song.restart = 1;
     song.instruments = {MakePad(), MakePluck(), MakeHit()};
     song.patterns.resize(4);
-    for (XmwPattern& p : song.patterns) p.rows = Rows;
+    for (XmwPattern& p : song.patterns)
+        p.rows = Rows;
     auto cell = [&](int pattern, int row, int channel) -> XmwCell& {
         return song.patterns[size_t(pattern)].at(row, channel, Channels);
     };
 
     cell(0, 0, 0) = Note(49, Pad);
-    for (int row = 0; row < Rows; row += 8) cell(0, row, 1) = Note(53, Pluck);
+    for (int row = 0; row < Rows; row += 8)
+        cell(0, row, 1) = Note(53, Pluck);
     cell(0, 0, 2) = Note(37, Hit);
     cell(0, 16, 2) = Note(37, Hit);
 
@@ -132,7 +144,7 @@ XmwSong WrittenSong() {
     cell(3, 0, 3) = Effect(0x0F, 125);
     cell(3, 0, 2) = Note(37, Hit);
     cell(3, 8, 1) = Note(58, Pluck, 0x19, 0x30);
-    cell(3, 16, 3) = Effect(0x10, 48);  // global volume
+    cell(3, 16, 3) = Effect(0x10, 48);                      // global volume
     cell(3, 24, 0) = Note(49, Pad, 0x00, 0x00, 0x10 + 48);  // rings on into the next pass
     cell(3, 31, 2) = Note(37, Hit, 0x0E, 0xD2);
     cell(3, 31, 3) = Effect(0x10, 64);
@@ -153,28 +165,33 @@ int64_t nextTickFrame = 0;
 
 // The sequencer's own tick, noting where each row begins. A tick lasts samplesPerTick as
 // set when it starts, so tick boundaries are the running sum of those lengths.
-void WatchingTick(XmModule* module) {
+void WatchingTick(XmModule* module)
+{
     const bool rowStart = module->tick == 0;
     const int64_t frame = nextTickFrame;
     SequencerTick(module);
-    if (rowStart) rowStarts.push_back({frame, module->orderPosition, module->row});
+    if (rowStart)
+        rowStarts.push_back({frame, module->orderPosition, module->row});
     nextTickFrame += std::max(module->samplesPerTick, 1);
 }
 
 // The repeating part: the first row whose order and row come back and from where the whole
 // sequence of rows (with their lengths) repeats with that period. {start index, period}.
-std::pair<size_t, size_t> FindLoop(const std::vector<RowStart>& rows) {
+std::pair<size_t, size_t> FindLoop(const std::vector<RowStart>& rows)
+{
     std::map<std::pair<int32_t, int32_t>, size_t> seen;
     for (size_t i = 0; i < rows.size(); ++i) {
         auto [it, first] = seen.try_emplace({rows[i].order, rows[i].row}, i);
-        if (first) continue;
+        if (first)
+            continue;
         const size_t start = it->second, period = i - start;
         const int64_t passFrames = rows[i].frame - rows[start].frame;
         bool repeats = true;
         for (size_t k = start; k + period < rows.size() && repeats; ++k)
-            repeats = rows[k].order == rows[k + period].order && rows[k].row == rows[k + period].row &&
-                      rows[k + period].frame - rows[k].frame == passFrames;
-        if (repeats) return {start, period};
+            repeats = rows[k].order == rows[k + period].order && rows[k].row == rows[k + period].row
+                      && rows[k + period].frame - rows[k].frame == passFrames;
+        if (repeats)
+            return {start, period};
         it->second = i;  // a repeat inside the pass (a pattern loop): look further
     }
     return {0, 0};
@@ -190,19 +207,23 @@ protected:
     void PlayAnHour();
 
     // A fresh copy of the song (playing rewrites it: E5y), rewound, its rows watched.
-    bool Load() {
+    bool Load()
+    {
         Unload();
         memSize = int32_t(song.size());
         module = LoadModule(song.data());
         rowStarts.clear();
         nextTickFrame = 0;
-        if (!module || !StartOfflineRender(module)) return false;
+        if (!module || !StartOfflineRender(module))
+            return false;
         module->tickHandler = WatchingTick;
         return true;
     }
-    void Unload() {
+    void Unload()
+    {
         StopOfflineRender();
-        if (module) FreeModule(module);
+        if (module)
+            FreeModule(module);
         module = nullptr;
     }
 
@@ -227,14 +248,16 @@ protected:
 //   the float mix in a different place in every other pass, and float addition rounds
 //   differently in another order.
 // Any other difference (a phase, volume, pitch or timing that drifts) shows as more.
-void SongLoop::PlayAnHour() {
+void SongLoop::PlayAnHour()
+{
     ASSERT_EQ(outputRate, OutputRate);
     std::vector<int16_t> pcm(size_t(ChunkFrames) * 2);
 
     // Where the passes lie: the sequencer alone, without mixing, gives every row's first
     // frame (the mixer never changes the song's timing).
     ASSERT_TRUE(Load());
-    while (nextTickFrame < RenderFrames) WatchingTick(module);
+    while (nextTickFrame < RenderFrames)
+        WatchingTick(module);
     const std::vector<RowStart> timeline = rowStarts;
     const auto [start, period] = FindLoop(timeline);
     ASSERT_GT(period, 0u) << "the song never returns to an order and row it has played";
@@ -262,7 +285,8 @@ void SongLoop::PlayAnHour() {
             } else {
                 for (int64_t i = 0; i < 2 * run; ++i) {
                     const int off = std::abs(int(now[i]) - int(then[i]));
-                    if (off > 1 && firstFarOff < 0) firstFarOff = frame + i / 2;
+                    if (off > 1 && firstFarOff < 0)
+                        firstFarOff = frame + i / 2;
                     maxOff = std::max(maxOff, off);
                     samplesOff += off != 0;
                 }
@@ -283,13 +307,16 @@ void SongLoop::PlayAnHour() {
     EXPECT_LE(samplesOff * 1000, passesCompared * passFrames * 2) << samplesOff << " samples differ";
 }
 
-TEST_F(SongLoop, TheBuiltInSongRepeatsForAnHour) {
-    if (SongModule.size == 0) GTEST_SKIP() << "assets/song.xm is missing";
+TEST_F(SongLoop, TheBuiltInSongRepeatsForAnHour)
+{
+    if (SongModule.size == 0)
+        GTEST_SKIP() << "assets/song.xm is missing";
     song.assign(SongModule.data, SongModule.data + SongModule.size);
     PlayAnHour();
 }
 
-TEST_F(SongLoop, ASongWithLoopPointHazardsRepeatsForAnHour) {
+TEST_F(SongLoop, ASongWithLoopPointHazardsRepeatsForAnHour)
+{
     song = WriteXm(WrittenSong());
     PlayAnHour();
 }

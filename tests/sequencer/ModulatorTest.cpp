@@ -14,8 +14,8 @@ TEST(ModulatorVibrato, OffsetByPhaseAndWaveform)
         int32_t periodDelta;
     } cases[] = {
         {16, 0, -116}, {-16, 0, 116}, {8, 0, -84}, {0, 0, 0}, {-32, 0, 0},  // sine: 255 at the peak
-        {4, 1, -12}, {-4, 1, 12},                                            // ramp
-        {5, 2, -116}, {-5, 3, 116},                                          // square
+        {4, 1, -12},   {-4, 1, 12},                                         // ramp
+        {5, 2, -116},  {-5, 3, 116},                                        // square
     };
     for (const Case& c : cases) {
         XmChannel channel{};
@@ -35,11 +35,10 @@ TEST(ModulatorTremolo, OffsetKeptWithinTheVolumeRange)
         uint8_t waveControl;
         int32_t volume, volumeDelta;
     } cases[] = {
-        {16, 0x00, 60, 4},     // 59 limited to 64 - 60
-        {-16, 0x00, 10, -10},  // -59 limited to the volume
-        {16, 0x00, 0, 59},
-        {8, 0x30, 10, 42},     // waveform 3 is the sine
-        {0, 0x20, 32, 32},     // square: 59, limited
+        {16, 0x00, 60, 4},                        // 59 limited to 64 - 60
+        {-16, 0x00, 10, -10},                     // -59 limited to the volume
+        {16, 0x00, 0, 59},    {8, 0x30, 10, 42},  // waveform 3 is the sine
+        {0, 0x20, 32, 32},                        // square: 59, limited
     };
     for (const Case& c : cases) {
         XmChannel channel{};
@@ -64,11 +63,11 @@ TEST(ModulatorAutoVibrato, WaveTypes)
         uint8_t type;
         int32_t position, offset;
     } cases[] = {
-        {0, 0, 0}, {0, 64, 63}, {0, 192, -63},                    // sine, truncated
-        {1, 0, 64}, {1, 127, 64}, {1, 128, -64},                  // square
-        {2, 0, 0}, {2, 64, -32}, {2, 128, 64}, {2, 192, 32},     // falling ramp
+        {0, 0, 0},   {0, 64, 63},  {0, 192, -63},                // sine, truncated
+        {1, 0, 64},  {1, 127, 64}, {1, 128, -64},                // square
+        {2, 0, 0},   {2, 64, -32}, {2, 128, 64},  {2, 192, 32},  // falling ramp
         {3, 64, 32}, {3, 128, 64}, {3, 129, -64}, {3, 255, -1},  // rising ramp
-        {7, 64, 0},                                               // no such wave: none
+        {7, 64, 0},                                              // no such wave: none
     };
     for (const Case& c : cases) {
         XmInstrument instrument{};
@@ -148,8 +147,8 @@ TEST(EnvelopeSteps, LinearBetweenPointsThenDone)
 TEST(EnvelopeSteps, LoopIsTestedBeforeSustainAndGoesOnAfterKeyOff)
 {
     // The sustain point is also the loop end: the envelope loops instead of holding.
-    XmInstrument instrument =
-        EnvelopeInstrument({{0, 0}, {2, 64}, {4, 0}}, EnvelopeOn | EnvelopeSustain | EnvelopeLoop);
+    XmInstrument instrument
+        = EnvelopeInstrument({{0, 0}, {2, 64}, {4, 0}}, EnvelopeOn | EnvelopeSustain | EnvelopeLoop);
     instrument.volumeSustainPoint = 2;
     instrument.volumeLoopStart = 0;
     instrument.volumeLoopEnd = 2;

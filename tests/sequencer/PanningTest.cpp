@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t RowFrames = 6 * 882;
 
 struct Sides {
-    int64_t left = 0;   // sums of absolute sample values
+    int64_t left = 0;  // sums of absolute sample values
     int64_t right = 0;
 };
 
@@ -76,11 +76,26 @@ TEST(Panning, GainsAndTheSideThatIsHeard)
 
         const Sides s = RenderSides(song, {{0, RowFrames}})[0];
         switch (c.heard) {
-        case LeftOnly: EXPECT_GT(s.left, 0); EXPECT_EQ(s.right, 0); break;
-        case MoreLeft: EXPECT_GT(s.left, 2 * s.right); EXPECT_GT(s.right, 0); break;
-        case Both: EXPECT_GT(s.left, 0); EXPECT_EQ(s.left, s.right); break;
-        case MoreRight: EXPECT_GT(s.right, 2 * s.left); EXPECT_GT(s.left, 0); break;
-        case RightOnly: EXPECT_GT(s.right, 0); EXPECT_EQ(s.left, 0); break;
+        case LeftOnly:
+            EXPECT_GT(s.left, 0);
+            EXPECT_EQ(s.right, 0);
+            break;
+        case MoreLeft:
+            EXPECT_GT(s.left, 2 * s.right);
+            EXPECT_GT(s.right, 0);
+            break;
+        case Both:
+            EXPECT_GT(s.left, 0);
+            EXPECT_EQ(s.left, s.right);
+            break;
+        case MoreRight:
+            EXPECT_GT(s.right, 2 * s.left);
+            EXPECT_GT(s.left, 0);
+            break;
+        case RightOnly:
+            EXPECT_GT(s.right, 0);
+            EXPECT_EQ(s.left, 0);
+            break;
         }
     }
 }
@@ -95,8 +110,7 @@ TEST(Panning, ChannelsSetHardLeftAndHardRightStayOnTheirSides)
     Cell(song, 0, 0, 0) = {49, 1, 0, 0x8, 0x00};
     Cell(song, 0, 4, 0) = {0, 0, 0x10, 0, 0};
     Cell(song, 0, 4, 1) = {61, 1, 0, 0x8, 0xFF};
-    const std::vector<Sides> sides =
-        RenderSides(song, {{0, 4 * RowFrames}, {5 * RowFrames, 8 * RowFrames}});
+    const std::vector<Sides> sides = RenderSides(song, {{0, 4 * RowFrames}, {5 * RowFrames, 8 * RowFrames}});
     EXPECT_GT(sides[0].left, 0);
     EXPECT_EQ(sides[0].right, 0) << "channel 0 is heard only on the left";
     EXPECT_GT(sides[1].right, 0);

@@ -17,7 +17,8 @@ std::string WriteSong(const XmwSong& song, const std::string& name)
 {
     const std::string path = testing::TempDir() + name;
     const std::vector<uint8_t> bytes = WriteXm(song);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
 
@@ -61,8 +62,10 @@ TEST(SequencerRenderTool, OnePassEndsWhereThePlayRepeats)
         int64_t frames;
     } cases[] = {
         {"four rows", 4, {{0, {49, 1, 0, 0, 0}}}, 4 * RowFrames},
-        {"rows replayed by a pattern loop belong to the pass", 16,
-         {{0, {49, 1, 0, 0, 0}}, {8, {0, 0, 0, 0xE, 0x60}}, {12, {0, 0, 0, 0xE, 0x62}}}, (16 + 10) * RowFrames},
+        {"rows replayed by a pattern loop belong to the pass",
+         16,
+         {{0, {49, 1, 0, 0, 0}}, {8, {0, 0, 0, 0xE, 0x60}}, {12, {0, 0, 0, 0xE, 0x62}}},
+         (16 + 10) * RowFrames},
         {"a jump back ends the pass", 16, {{0, {49, 1, 0, 0, 0}}, {5, {0, 0, 0, 0xB, 0x00}}}, 6 * RowFrames},
     };
     for (const Case& c : cases) {
@@ -95,8 +98,8 @@ TEST(SequencerRenderTool, SecondsRateAndFlac)
 std::pair<int, std::string> RenderFailing(const std::string& prefix, const std::string& arguments)
 {
     const std::string messagePath = testing::TempDir() + "xmrender-message.txt";
-    const int status =
-        std::system((prefix + std::string(XMRENDER_PATH) + " " + arguments + " 2>" + messagePath).c_str());
+    const int status
+        = std::system((prefix + std::string(XMRENDER_PATH) + " " + arguments + " 2>" + messagePath).c_str());
     std::ifstream in(messagePath);
     const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, message};
@@ -124,9 +127,11 @@ TEST(SequencerRenderTool, BadInputGetsAMessageAndExitCodeOne)
         {"", notXm + " -o " + out, "is not a playable XM file", "not an XM file"},
         {"", dir + "missing.xm -o " + out, "cannot read " + dir + "missing.xm: No such file", "no such file"},
         {"", dir + " -o " + out, "is a folder", "a folder for a song"},
-        {"", "/proc/self/mem -o " + out, "cannot read /proc/self/mem: Input/output error", "a file that cannot be read"},
+        {"", "/proc/self/mem -o " + out, "cannot read /proc/self/mem: Input/output error",
+         "a file that cannot be read"},
         {"", huge + " -o " + out, "too large to be a song", "a file larger than any song, refused before it is read"},
-        {"", song + " -o /nonexistent-folder/x.wav", "there is no folder /nonexistent-folder", "output in a missing folder"},
+        {"", song + " -o /nonexistent-folder/x.wav", "there is no folder /nonexistent-folder",
+         "output in a missing folder"},
         {"", song + " -o " + folderNamedWav, "cannot write " + folderNamedWav, "an output that cannot be written"},
         {fileSizeLimit, song + " -o " + out + " --seconds 5", "File too large", "a write error part-way"},
         {"", song + " -o " + dir + "x.mp3", "must end in .wav or .flac", "unknown output format"},

@@ -40,30 +40,40 @@ std::string Hammer(SongPlayer& player, int ticks)
 
 struct SafetyCase {
     const char* name;
-    void (*write)(XmwSong&);   // shapes the file
-    void (*tamper)(XmModule*); // or the loaded module, for values no file can carry
+    void (*write)(XmwSong&);    // shapes the file
+    void (*tamper)(XmModule*);  // or the loaded module, for values no file can carry
 };
 
-void NoTamper(XmModule*) {}
-void NoWrite(XmwSong&) {}
+void NoTamper(XmModule*) { }
+void NoWrite(XmwSong&) { }
 
 const SafetyCase safetyCases[] = {
     {"song length 0 plays order 0", [](XmwSong& s) { s.declaredSongLength = 0; }, NoTamper},
     {"song length above the order table", NoWrite, [](XmModule* m) { m->songLength = 1000; }},
     {"restart position beyond the song", [](XmwSong& s) { s.restart = 7; }, NoTamper},
     {"negative restart position", NoWrite, [](XmModule* m) { m->restartPosition = -3; }},
-    {"a pattern of 0 rows", [](XmwSong& s) { s.patterns[1].rows = 0; s.patterns[1].cells.clear(); }, NoTamper},
+    {"a pattern of 0 rows",
+     [](XmwSong& s) {
+         s.patterns[1].rows = 0;
+         s.patterns[1].cells.clear();
+     },
+     NoTamper},
     {"an order naming a pattern the module lacks", NoWrite, [](XmModule* m) { m->orderTable[1] = 250; }},
-    {"notes above 96", [](XmwSong& s) {
+    {"notes above 96",
+     [](XmwSong& s) {
          for (int row = 0; row < 8; ++row)
              Cell(s, 0, row) = {uint8_t(98 + row * 20), 1, 0, 0, 0};
-     }, NoTamper},
-    {"auto-vibrato type 7", [](XmwSong& s) {
+     },
+     NoTamper},
+    {"auto-vibrato type 7",
+     [](XmwSong& s) {
          s.instruments[0].vibratoType = 7;
          s.instruments[0].vibratoDepth = 15;
          s.instruments[0].vibratoRate = 9;
-     }, NoTamper},
-    {"envelope counts and indices beyond the points", NoWrite, [](XmModule* m) {
+     },
+     NoTamper},
+    {"envelope counts and indices beyond the points", NoWrite,
+     [](XmModule* m) {
          XmInstrument& in = m->instruments[0];
          in.volumePointCount = 20;
          in.panningPointCount = 255;
@@ -74,7 +84,8 @@ const SafetyCase safetyCases[] = {
          in.panningLoopEnd = 40;
          in.volumeEnvelopeFlags = in.panningEnvelopeFlags = EnvelopeOn | EnvelopeSustain | EnvelopeLoop;
      }},
-    {"envelope points out of order with huge values", [](XmwSong& s) {
+    {"envelope points out of order with huge values",
+     [](XmwSong& s) {
          XmwEnvelope& e = s.instruments[0].volume;
          e.points = {{60000, 65535}, {3, 0}, {3, 65535}, {0, 64}, {65535, 1}};
          e.loopStart = 1;
@@ -82,11 +93,14 @@ const SafetyCase safetyCases[] = {
          e.flags = EnvelopeOn | EnvelopeLoop;
          s.instruments[0].panning = e;
          Cell(s, 0, 2) = {0, 0, 0, 0x15, 0x80};  // L80 into the tangle
-     }, NoTamper},
-    {"note map entries beyond the sample slots", NoWrite, [](XmModule* m) {
+     },
+     NoTamper},
+    {"note map entries beyond the sample slots", NoWrite,
+     [](XmModule* m) {
          std::fill(std::begin(m->instruments[0].noteSampleMap), std::end(m->instruments[0].noteSampleMap), 200);
      }},
-    {"endless portamento both ways", [](XmwSong& s) {
+    {"endless portamento both ways",
+     [](XmwSong& s) {
          for (int row = 0; row < s.patterns[0].rows; ++row) {
              Cell(s, 0, row, 0) = {0, 0, 0, 2, 0xFF};
              Cell(s, 0, row, 1) = {0, 0, 0, 0xE, 0x1F};
@@ -96,8 +110,10 @@ const SafetyCase safetyCases[] = {
          Cell(s, 0, 0, 1) = {49, 1, 0, 0xE, 0x1F};
          Cell(s, 0, 0, 2) = {49, 1, 0, 0x21, 0x1F};
          s.orders = {0};
-     }, NoTamper},
-    {"loud volumes, tremolo, retrigger and panning slides", [](XmwSong& s) {
+     },
+     NoTamper},
+    {"loud volumes, tremolo, retrigger and panning slides",
+     [](XmwSong& s) {
          for (int row = 0; row < s.patterns[0].rows; row += 2) {
              Cell(s, 0, row, 0) = {49, 1, 0xEF, 0xC, 0xFF};
              Cell(s, 0, row + 1, 0) = {0, 0, 0xEF, 7, 0xFF};
@@ -105,7 +121,8 @@ const SafetyCase safetyCases[] = {
              Cell(s, 0, row + 1, 1) = {0, 0, 0xDF, 0x19, 0x0F};
          }
          s.orders = {0};
-     }, NoTamper},
+     },
+     NoTamper},
     {"speed 0 plays a row every tick", [](XmwSong& s) { s.speed = 0; }, NoTamper},
 };
 

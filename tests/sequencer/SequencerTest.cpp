@@ -86,19 +86,46 @@ TEST(SequencerOrder, FlowControl)
         std::vector<Visit> visits;
     };
     const Case cases[] = {
-        {"the end of the order list goes to the restart position", {0, 1, 2}, {2, 2, 2}, 1, {},
+        {"the end of the order list goes to the restart position",
+         {0, 1, 2},
+         {2, 2, 2},
+         1,
+         {},
          {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {1, 0}, {1, 1}}},
-        {"B07 in a song of 5 orders goes to order 0", {0, 1, 0, 0, 0}, {2, 2}, 0, {{1, 1, 0, 0xB, 0x07}},
+        {"B07 in a song of 5 orders goes to order 0",
+         {0, 1, 0, 0, 0},
+         {2, 2},
+         0,
+         {{1, 1, 0, 0xB, 0x07}},
          {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}}},
-        {"D64 is above 63: row 0 of the next order", {0, 1}, {4, 4}, 0, {{0, 1, 0, 0xD, 0x64}},
+        {"D64 is above 63: row 0 of the next order",
+         {0, 1},
+         {4, 4},
+         0,
+         {{0, 1, 0, 0xD, 0x64}},
          {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
-        {"D10 on the last order goes to order 0, not to the restart", {0, 0}, {12}, 1, {{0, 0, 0, 0xD, 0x10}},
+        {"D10 on the last order goes to order 0, not to the restart",
+         {0, 0},
+         {12},
+         1,
+         {{0, 0, 0, 0xD, 0x10}},
          {{0, 0}, {1, 10}, {1, 11}, {1, 0}, {0, 10}, {0, 11}, {1, 0}}},
-        {"D10 then B02: the jump resets the row", {0, 1, 1}, {12, 12}, 0,
-         {{0, 0, 0, 0xD, 0x10}, {0, 0, 1, 0xB, 0x02}}, {{0, 0}, {2, 0}, {2, 1}}},
-        {"B02 then D10: the break keeps the jump's order", {0, 1, 1}, {12, 12}, 0,
-         {{0, 0, 0, 0xB, 0x02}, {0, 0, 1, 0xD, 0x10}}, {{0, 0}, {2, 10}, {2, 11}}},
-        {"E60 on row 8 and E62 on row 12 play rows 8..12 three times", {0}, {16}, 0,
+        {"D10 then B02: the jump resets the row",
+         {0, 1, 1},
+         {12, 12},
+         0,
+         {{0, 0, 0, 0xD, 0x10}, {0, 0, 1, 0xB, 0x02}},
+         {{0, 0}, {2, 0}, {2, 1}}},
+        {"B02 then D10: the break keeps the jump's order",
+         {0, 1, 1},
+         {12, 12},
+         0,
+         {{0, 0, 0, 0xB, 0x02}, {0, 0, 1, 0xD, 0x10}},
+         {{0, 0}, {2, 10}, {2, 11}}},
+        {"E60 on row 8 and E62 on row 12 play rows 8..12 three times",
+         {0},
+         {16},
+         0,
          {{0, 8, 1, 0xE, 0x60}, {0, 12, 1, 0xE, 0x62}},
          Join({Rows(0, 0, 12), Rows(0, 8, 12), Rows(0, 8, 12), Rows(0, 13, 14)})},
     };
@@ -230,10 +257,10 @@ TEST(PeriodTable, NotesToPeriodsAndSteps)
         int32_t period;
         int64_t frequency;
     } cases[] = {
-        {true, 49, 0, 0, 4608, 8363},      // C-4
-        {true, 61, 0, 0, 3840, 16726},     // an octave up
-        {true, 49, 12, 0, 3840, 16726},    // the same through the relative note
-        {true, 49, 0, -128, 4672, 7893},   // a finetune step is half a period
+        {true, 49, 0, 0, 4608, 8363},     // C-4
+        {true, 61, 0, 0, 3840, 16726},    // an octave up
+        {true, 49, 12, 0, 3840, 16726},   // the same through the relative note
+        {true, 49, 0, -128, 4672, 7893},  // a finetune step is half a period
         {false, 49, 0, 0, 1712, 8362},
     };
     for (const Case& c : cases) {

@@ -11,8 +11,8 @@ namespace {
 
 class BlankWindow : public COpenGL {
 public:
-    BlankWindow() : COpenGL("test", 800, 600, false, nullptr) {}
-    void Render() override {}
+    BlankWindow() : COpenGL("test", 800, 600, false, nullptr) { }
+    void Render() override { }
 };
 
 TEST(ShellView, OrthoMapsCornersToClientPixels)
@@ -24,9 +24,9 @@ TEST(ShellView, OrthoMapsCornersToClientPixels)
     glDisable(GL_DEPTH_TEST);
     glBegin(GL_POINTS);
     glColor3f(1, 0, 0);
-    glVertex2f(0.5f, 0.5f);        // the top-left pixel
+    glVertex2f(0.5f, 0.5f);  // the top-left pixel
     glColor3f(0, 1, 0);
-    glVertex2f(799.5f, 599.5f);    // the bottom-right pixel
+    glVertex2f(799.5f, 599.5f);  // the bottom-right pixel
     glEnd();
     // A quad from (0, 0) to (800, 600) covers every pixel exactly once.
     RgbImage image = ReadBackBuffer(800, 600);
@@ -102,7 +102,10 @@ TEST(ShellTexture, UploadsRgbRowsBottomFirst)
 // Context refusal: the depth-bits check, through the platform's test seam.
 TEST(ShellFailure, TooFewDepthBitsRefuseTheContext)
 {
-    struct Case { int bits; bool accepted; };
+    struct Case {
+        int bits;
+        bool accepted;
+    };
     for (Case c : {Case{15, false}, {8, false}, {0, false}, {16, true}, {24, true}, {32, true}}) {
         platform::OverrideReportedDepthBits(c.bits);
         const char* text = nullptr;

@@ -31,7 +31,8 @@ const CellCase CellCases[] = {
     {"... .. .. K00", {0, 0, 0, 20, 0}, "letters beyond F"},
 };
 
-TEST(SongNotation, CellsBecomeTheirFileValues) {
+TEST(SongNotation, CellsBecomeTheirFileValues)
+{
     for (const CellCase& c : CellCases) {
         const XmwPattern p = ParsePattern(std::string("00 | ") + c.text, 1, "test");
         const XmwCell& got = p.cells.at(0);
@@ -43,14 +44,17 @@ TEST(SongNotation, CellsBecomeTheirFileValues) {
     }
 }
 
-TEST(SongNotation, RowsFillInOrderAndTheRestStayEmpty) {
-    const XmwPattern p = ParsePattern("\n00 | C-4 01 .. ... | ... .. .. ...\n\n01 | ... .. .. ... | D-4 02 .. ...\n", 2, "test");
+TEST(SongNotation, RowsFillInOrderAndTheRestStayEmpty)
+{
+    const XmwPattern p
+        = ParsePattern("\n00 | C-4 01 .. ... | ... .. .. ...\n\n01 | ... .. .. ... | D-4 02 .. ...\n", 2, "test");
     ASSERT_EQ(p.rows, PatternRows);
     ASSERT_EQ(p.cells.size(), size_t(PatternRows) * 2);
     EXPECT_EQ(p.cells[0].note, 49);
     EXPECT_EQ(p.cells[3].note, 51);
     EXPECT_EQ(p.cells[3].instrument, 2);
-    for (size_t i = 4; i < p.cells.size(); ++i) EXPECT_EQ(p.cells[i].note, 0);
+    for (size_t i = 4; i < p.cells.size(); ++i)
+        EXPECT_EQ(p.cells[i].note, 0);
 }
 
 struct ErrorCase {
@@ -70,7 +74,8 @@ const ErrorCase ErrorCases[] = {
     {"00 | ... .. .. ...\n02 | ... .. .. ...", "a skipped row"},
 };
 
-TEST(SongNotation, MistakesNameTheirLine) {
+TEST(SongNotation, MistakesNameTheirLine)
+{
     for (const ErrorCase& c : ErrorCases) {
         try {
             ParsePattern(c.text, 1, "Theme");
@@ -81,7 +86,8 @@ TEST(SongNotation, MistakesNameTheirLine) {
         }
     }
     std::string tooLong;
-    for (int row = 0; row <= PatternRows; ++row) tooLong += std::to_string(100 + row).substr(1) + " | ... .. .. ...\n";
+    for (int row = 0; row <= PatternRows; ++row)
+        tooLong += std::to_string(100 + row).substr(1) + " | ... .. .. ...\n";
     EXPECT_THROW(ParsePattern(tooLong, 1, "Theme"), std::runtime_error);
 }
 

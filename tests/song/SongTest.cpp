@@ -21,14 +21,16 @@ constexpr size_t MaxSongBytes = 32 * 1024;
 constexpr int OrderCount = 13;
 constexpr int MinPatterns = 8;
 
-std::vector<uint8_t> EmbeddedSong() {
+std::vector<uint8_t> EmbeddedSong()
+{
     return std::vector<uint8_t>(SongModule.data, SongModule.data + SongModule.size);
 }
 
 // The loaded built-in song, freed at the end.
 class SongFile : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NE(SongModule.data, nullptr) << "assets/song.xm was missing at configure time";
         module = LoadSongBytes(EmbeddedSong());
         ASSERT_NE(module, nullptr);
@@ -38,7 +40,8 @@ protected:
     XmModule* module = nullptr;
 };
 
-TEST_F(SongFile, SongHasTheIntroFormat) {
+TEST_F(SongFile, SongHasTheIntroFormat)
+{
     EXPECT_LT(SongModule.size, MaxSongBytes);
     EXPECT_EQ(module->channelCount, 4);
     EXPECT_TRUE(module->flags & LinearFrequencies);
@@ -49,7 +52,8 @@ TEST_F(SongFile, SongHasTheIntroFormat) {
     EXPECT_LT(module->restartPosition, module->songLength);
     EXPECT_EQ(module->patternCount, module->usedPatternCount);  // no pattern goes unused
     EXPECT_GE(module->patternCount, MinPatterns);
-    for (int p = 0; p < module->patternCount; ++p) EXPECT_EQ(module->patterns[p].rowCount, 64) << "pattern " << p;
+    for (int p = 0; p < module->patternCount; ++p)
+        EXPECT_EQ(module->patterns[p].rowCount, 64) << "pattern " << p;
 
     ASSERT_EQ(module->instrumentCount, 6);
     for (int i = 0; i < module->instrumentCount; ++i) {
@@ -66,7 +70,8 @@ TEST_F(SongFile, SongHasTheIntroFormat) {
 // The song sounds alike in other XM players: it keeps to effects whose meaning the
 // common trackers agree on. Key off with a delay and multi retrigger differ between
 // players, and so does an envelope switched on with fewer than two points.
-TEST_F(SongFile, SongUsesOnlyEffectsPlayersAgreeOn) {
+TEST_F(SongFile, SongUsesOnlyEffectsPlayersAgreeOn)
+{
     for (int p = 0; p < module->patternCount; ++p) {
         const XmPattern& pattern = module->patterns[p];
         for (int i = 0; i < pattern.rowCount * module->channelCount; ++i) {
@@ -90,15 +95,18 @@ TEST_F(SongFile, SongUsesOnlyEffectsPlayersAgreeOn) {
 
 // The file is exactly what the generator makes, so what holds for the generator's song
 // holds for the file, including the sample format the loader no longer shows.
-TEST(Song, RegeneratesToTheCommittedBytes) {
+TEST(Song, RegeneratesToTheCommittedBytes)
+{
     EXPECT_EQ(MakeSongFile(), EmbeddedSong());
     for (const XmwInstrument& ins : MakeSong().instruments)
-        for (const XmwSample& s : ins.samples) EXPECT_FALSE(s.sixteenBit) << ins.name;
+        for (const XmwSample& s : ins.samples)
+            EXPECT_FALSE(s.sixteenBit) << ins.name;
 }
 
 // Cell note C-4 of every looped (tonal) instrument sounds middle C through the player,
 // measured from the rising zero crossings of one second of output.
-TEST(Song, TonalInstrumentsAreInTuneAtMiddleC) {
+TEST(Song, TonalInstrumentsAreInTuneAtMiddleC)
+{
     constexpr uint8_t MiddleC = 49;
     constexpr double MaxCents = 3.0;
     const XmwSong song = MakeSong();
@@ -124,27 +132,31 @@ TEST(Song, TonalInstrumentsAreInTuneAtMiddleC) {
             const double a = pcm[2 * size_t(i)], b = pcm[2 * size_t(i) + 2];
             if (a < 0.0 && b >= 0.0) {
                 last = i + a / (a - b);
-                if (first < 0.0) first = last;
+                if (first < 0.0)
+                    first = last;
                 ++crossings;
             }
         }
         ASSERT_GT(crossings, 100) << "instrument " << number;
         const double hz = (crossings - 1) / ((last - first) / outputRate);
-        EXPECT_NEAR(1200.0 * std::log2(hz / MiddleCHz), 0.0, MaxCents) << "instrument " << number << ": " << hz << " Hz";
+        EXPECT_NEAR(1200.0 * std::log2(hz / MiddleCHz), 0.0, MaxCents)
+            << "instrument " << number << ": " << hz << " Hz";
     }
 }
 
 // One pass from the start: every order is played, play returns to row 0 of the restart
 // position after at least a minute and a half, nothing is clamped, the peaks sit a little
 // below full scale and the whole is neither quiet nor squashed.
-TEST_F(SongFile, SongPassLoopsToTheRestartPositionWithoutClipping) {
+TEST_F(SongFile, SongPassLoopsToTheRestartPositionWithoutClipping)
+{
     constexpr double MaxSeconds = 120.0;
     const SongPass pass = RenderPass(module, MaxSeconds);
     ASSERT_TRUE(pass.complete);
     EXPECT_EQ(pass.loopsTo, SongPosition(module->restartPosition, 0));
 
     std::set<int32_t> orders;
-    for (const SongPosition& p : pass.rows) orders.insert(p.first);
+    for (const SongPosition& p : pass.rows)
+        orders.insert(p.first);
     EXPECT_EQ(orders.size(), size_t(OrderCount));
 
     const double seconds = double(pass.pcm.size() / 2) / outputRate;

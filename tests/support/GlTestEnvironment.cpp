@@ -10,8 +10,8 @@ namespace {
 
 class ProbeWindow : public COpenGL {
 public:
-    ProbeWindow() : COpenGL("probe", 64, 64, false, nullptr) {}
-    void Render() override {}
+    ProbeWindow() : COpenGL("probe", 64, 64, false, nullptr) { }
+    void Render() override { }
 };
 
 class KeepGlLibraries : public ::testing::Environment {
@@ -29,7 +29,6 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new KeepGlLibraries);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new KeepGlLibraries);
 
 }  // namespace

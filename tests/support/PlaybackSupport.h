@@ -13,8 +13,7 @@ constexpr uint32_t BlockFrames = 884;
 constexpr uint32_t BlockBytes = BlockFrames * 4;
 
 // Polls condition every millisecond until it holds or ten seconds have passed.
-template <typename Condition>
-bool WaitFor(Condition condition)
+template <typename Condition> bool WaitFor(Condition condition)
 {
     using namespace std::chrono_literals;
     for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {

@@ -23,7 +23,8 @@ namespace {
 constexpr int Rate = 44100;
 constexpr int FrameBytes = 4;
 
-TEST(WaveOutWithoutDevice, MusicRunsSilent) {
+TEST(WaveOutWithoutDevice, MusicRunsSilent)
+{
     WaveOutDevice* device = GetSystemWaveOutDevice();
     ASSERT_FALSE(device->Open(Rate)) << "this test needs Wine without a sound device";
     device->Close();  // harmless when nothing is open
@@ -40,10 +41,12 @@ TEST(WaveOutWithoutDevice, MusicRunsSilent) {
     SetWaveOutDevice(nullptr);
 }
 
-std::vector<int16_t> ReadFrames(const char* path) {
+std::vector<int16_t> ReadFrames(const char* path)
+{
     std::vector<int16_t> samples;
     FILE* file = std::fopen(path, "rb");
-    if (!file) return samples;
+    if (!file)
+        return samples;
     std::fseek(file, 0, SEEK_END);
     const long bytes = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
@@ -54,14 +57,17 @@ std::vector<int16_t> ReadFrames(const char* path) {
     return samples;
 }
 
-size_t FirstSoundingFrame(const std::vector<int16_t>& samples) {
+size_t FirstSoundingFrame(const std::vector<int16_t>& samples)
+{
     size_t i = 0;
-    while (i < samples.size() && samples[i] == 0) ++i;
+    while (i < samples.size() && samples[i] == 0)
+        ++i;
     return i / 2;
 }
 
 // QUILL_PLAYED_FILE names the file Wine's ALSA output writes (set up by the test's HOME).
-TEST(WaveOutToFile, PlaysTheOfflineRenderBitForBit) {
+TEST(WaveOutToFile, PlaysTheOfflineRenderBitForBit)
+{
     const char* path = std::getenv("QUILL_PLAYED_FILE");
     ASSERT_NE(path, nullptr);
     WaveOutDevice* device = GetSystemWaveOutDevice();
@@ -71,7 +77,7 @@ TEST(WaveOutToFile, PlaysTheOfflineRenderBitForBit) {
         music.Load(SongModule.data, int32_t(SongModule.size));
         ASSERT_TRUE(music.Play()) << "no sound device: is the ALSA file output set up?";
         platform::Sleep(3000);  // the ring's first lap plus refilled blocks
-    }  // stops playback and closes the device
+    }                           // stops playback and closes the device
     SetWaveOutDevice(nullptr);
 
     const std::vector<int16_t> played = ReadFrames(path);
@@ -95,7 +101,8 @@ TEST(WaveOutToFile, PlaysTheOfflineRenderBitForBit) {
     for (size_t i = 0; i < compared; ++i) {
         if (played[lead + i] != rendered[i]) {
             ++mismatches;
-            if (firstMismatch == SIZE_MAX) firstMismatch = i / 2;
+            if (firstMismatch == SIZE_MAX)
+                firstMismatch = i / 2;
         }
     }
     EXPECT_GT(compared / 2, size_t(2 * Rate)) << "the device played less than two seconds";

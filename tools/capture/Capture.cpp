@@ -48,7 +48,7 @@ public:
 
 class PngSink : public FrameSink {
 public:
-    PngSink(fs::path out, bool singleFile) : out(std::move(out)), singleFile(singleFile) {}
+    PngSink(fs::path out, bool singleFile) : out(std::move(out)), singleFile(singleFile) { }
     bool Write(size_t index, const std::vector<uint8_t>& rgb) override
     {
         fs::path path = out;
@@ -61,7 +61,8 @@ public:
         FILE* file = std::fopen(path.c_str(), "wb");
         bool written = file != nullptr;
         if (file) {
-            written = stbi_write_png_to_func(WriteToFile, file, ClientWidth, ClientHeight, 3, rgb.data(), ClientWidth * 3);
+            written
+                = stbi_write_png_to_func(WriteToFile, file, ClientWidth, ClientHeight, 3, rgb.data(), ClientWidth * 3);
             written = !std::ferror(file) && written;
             written = std::fclose(file) == 0 && written;
         }
@@ -85,8 +86,7 @@ class VideoSink : public FrameSink {
 public:
     VideoSink(const fs::path& out, unsigned fps, const fs::path& soundTrack)
         : pipe(OpenVideoEncoder(out.string(), fps, ClientWidth, ClientHeight, soundTrack.string()))
-    {
-    }
+    { }
     ~VideoSink() override
     {
         if (pipe)
@@ -124,11 +124,13 @@ int main(int argc, char** argv)
     unsigned fps = 60;
     double seconds = 0;
     std::string out;
-    auto* at = app.add_option("--at", times, "elapsed milliseconds of single frames, rendered in this order (e.g. 0,1000,3000)")
+    auto* at = app.add_option("--at", times,
+                              "elapsed milliseconds of single frames, rendered in this order (e.g. 0,1000,3000)")
                    ->delimiter(',');
     auto* fpsOption = app.add_option("--fps", fps, "frames per second (default 60)")->check(CLI::Range(1u, 1000u));
     auto* secondsOption = app.add_option("--seconds", seconds, "duration to capture")->check(SecondsUpTo(MaxSeconds));
-    app.add_option("--out", out, "output folder, FILE.png for a single frame, or FILE.mp4 (.mkv, .mov, .webm) for a video")
+    app.add_option("--out", out,
+                   "output folder, FILE.png for a single frame, or FILE.mp4 (.mkv, .mov, .webm) for a video")
         ->required();
     at->excludes(fpsOption)->excludes(secondsOption);
     if (int exitCode = 0; !ParseCommandLine(app, argc, argv, exitCode))
@@ -148,8 +150,8 @@ int main(int argc, char** argv)
     if (video && !timed)
         return Fail("a video needs --seconds (and --fps)");
     if (timed && seconds * outputRate > double(MaxWavFrames))
-        return Fail("--seconds is too long: the song track is a WAV file, which holds at most " +
-                    std::to_string(MaxWavFrames / outputRate) + " s (4 GiB)");
+        return Fail("--seconds is too long: the song track is a WAV file, which holds at most "
+                    + std::to_string(MaxWavFrames / outputRate) + " s (4 GiB)");
     if (video && !HaveFfmpeg())
         return Fail("ffmpeg is not installed; give a folder to get PNG frames and song.wav instead");
 

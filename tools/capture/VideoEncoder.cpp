@@ -41,10 +41,10 @@ bool FfmpegRuns()
 std::string VideoEncoderCommand(const std::string& video, unsigned fps, unsigned width, unsigned height,
                                 const std::string& soundTrack)
 {
-    return Quote(FfmpegProgram()) + " -nostdin -loglevel error -y -f rawvideo -pix_fmt rgb24 -s " +
-        std::to_string(width) + "x" + std::to_string(height) + " -r " + std::to_string(fps) + " -i - -i " +
-        Quote("file:" + soundTrack) + Codecs(std::filesystem::path(video).extension().string()) + " " +
-        Quote("file:" + video);  // "file:": a name that starts with '-' or holds ':' stays a file name
+    return Quote(FfmpegProgram()) + " -nostdin -loglevel error -y -f rawvideo -pix_fmt rgb24 -s "
+           + std::to_string(width) + "x" + std::to_string(height) + " -r " + std::to_string(fps) + " -i - -i "
+           + Quote("file:" + soundTrack) + Codecs(std::filesystem::path(video).extension().string()) + " "
+           + Quote("file:" + video);  // "file:": a name that starts with '-' or holds ':' stays a file name
 }
 
 FILE* OpenVideoEncoder(const std::string& video, unsigned fps, unsigned width, unsigned height,

@@ -24,11 +24,13 @@ bool Save(const fs::path& path, const std::vector<uint8_t>& bytes)
 std::vector<std::vector<uint8_t>> GifSeeds()
 {
     std::vector<std::vector<uint8_t>> seeds;
-    struct Shape { int width, height, colours, minCodeSize; bool local, interlace, clear; };
+    struct Shape {
+        int width, height, colours, minCodeSize;
+        bool local, interlace, clear;
+    };
     const Shape shapes[] = {
-        {1, 1, 2, 2, false, false, true},   {7, 5, 4, 2, true, false, true},
-        {16, 16, 16, 4, false, true, true}, {40, 30, 256, 8, false, false, true},
-        {64, 64, 256, 8, false, false, false}, {23, 9, 32, 5, true, true, true},
+        {1, 1, 2, 2, false, false, true},     {7, 5, 4, 2, true, false, true},       {16, 16, 16, 4, false, true, true},
+        {40, 30, 256, 8, false, false, true}, {64, 64, 256, 8, false, false, false}, {23, 9, 32, 5, true, true, true},
     };
     uint32_t state = 12345;
     for (const Shape& s : shapes) {

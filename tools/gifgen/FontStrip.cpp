@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr int GlyphWidth = 10; // drawn width inside the 16-pixel cell
-constexpr int GlyphRows = 11;  // rows 0-9 hold the capitals, row 10 the tails of Q and ,
-constexpr int GlyphLeft = 3;   // first column of the glyph in its cell
+constexpr int GlyphWidth = 10;  // drawn width inside the 16-pixel cell
+constexpr int GlyphRows = 11;   // rows 0-9 hold the capitals, row 10 the tails of Q and ,
+constexpr int GlyphLeft = 3;    // first column of the glyph in its cell
 constexpr int PaletteSize = 256;
-constexpr int TopGrey = 255;   // the top row's brightness
-constexpr int GreyStep = 7;    // darker by this much per row
+constexpr int TopGrey = 255;  // the top row's brightness
+constexpr int GreyStep = 7;   // darker by this much per row
 
 struct GlyphBitmap {
     char character;
@@ -17,6 +17,8 @@ struct GlyphBitmap {
 };
 
 // '#' is lit. Two-pixel strokes, corners rounded by one pixel.
+// Each glyph row by row, as it is drawn.
+// clang-format off
 const GlyphBitmap Glyphs[] = {
     {'A', {".########.", "##########", "##......##", "##......##", "##########", "##########", "##......##", "##......##", "##......##", "##......##", ".........."}},
     {'B', {"#########.", "##########", "##......##", "##......##", "#########.", "#########.", "##......##", "##......##", "##########", "#########.", ".........."}},
@@ -68,6 +70,7 @@ const GlyphBitmap Glyphs[] = {
     {',', {"..........", "..........", "..........", "..........", "..........", "..........", "..........", "...###....", "...###....", "....##....", "...##....."}},
     {'.', {"..........", "..........", "..........", "..........", "..........", "..........", "..........", "..........", "...###....", "...###....", ".........."}},
 };
+// clang-format on
 
 const GlyphBitmap* FindGlyph(char c)
 {
@@ -77,7 +80,7 @@ const GlyphBitmap* FindGlyph(char c)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 GifPicture MakeFontStrip()
 {

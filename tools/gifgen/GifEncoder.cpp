@@ -35,7 +35,7 @@ void PutTable(std::vector<uint8_t>& out, const std::vector<uint8_t>& palette, in
         out.push_back(i < palette.size() ? palette[i] : 0);
 }
 
-} // namespace
+}  // namespace
 
 void CCodeWriter::Put(unsigned code, int bits)
 {
@@ -143,8 +143,8 @@ std::vector<uint8_t> EncodeGif(const GifPicture& picture, const GifEncodeOptions
     // packed: table flag, colour resolution 8 bits, table size
     const uint8_t tableBits = uint8_t(0x70 | exponent);
     out.push_back(options.localTable ? 0x70 : uint8_t(ColourTableFlag | tableBits));
-    out.push_back(0); // background colour
-    out.push_back(0); // aspect ratio
+    out.push_back(0);  // background colour
+    out.push_back(0);  // aspect ratio
     if (!options.localTable)
         PutTable(out, picture.palette, exponent);
 

@@ -12,16 +12,16 @@
 struct GifPicture {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> palette; // RGB triples; padded with black to a power of two >= 2
-    std::vector<uint8_t> indices; // width * height entries
+    std::vector<uint8_t> palette;  // RGB triples; padded with black to a power of two >= 2
+    std::vector<uint8_t> indices;  // width * height entries
 };
 
 struct GifEncodeOptions {
-    int minCodeSize = 8;        // 2..8 (indices are bytes); every index must be below 2^minCodeSize
-    bool clearWhenFull = true;  // send a clear code once the table holds 4096 entries,
-                                // otherwise keep coding with the full table
-    bool localTable = false;    // write the palette as the image's local table instead of the global one
-    bool interlaceFlag = false; // set the interlace bit (the rows are written in order all the same)
+    int minCodeSize = 8;         // 2..8 (indices are bytes); every index must be below 2^minCodeSize
+    bool clearWhenFull = true;   // send a clear code once the table holds 4096 entries,
+                                 // otherwise keep coding with the full table
+    bool localTable = false;     // write the palette as the image's local table instead of the global one
+    bool interlaceFlag = false;  // set the interlace bit (the rows are written in order all the same)
 };
 
 // Packs codes of varying width, least significant bit first, as GIF does.

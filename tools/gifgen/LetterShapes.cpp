@@ -7,8 +7,8 @@ constexpr float Chamfer = 20;  // outer corner cut
 // Chamfer of an inner corner that keeps the 45-degree edge Stroke away from the
 // outer one: Chamfer - Stroke * (2 - sqrt 2).
 constexpr float InnerChamfer = Chamfer - Stroke * 0.5857864f;
-constexpr float Diagonal = 25; // horizontal width of a slanted stroke
-constexpr float Wide = 72;     // width of the round letters
+constexpr float Diagonal = 25;  // horizontal width of a slanted stroke
+constexpr float Wide = 72;      // width of the round letters
 
 Contour Outline(std::vector<Point> points, bool hole = false)
 {
@@ -24,15 +24,21 @@ Contour Rect(float x0, float y0, float x1, float y1)
 void ChamferedRing(std::vector<Contour>& out, float x0, float y0, float x1, float y1)
 {
     const float c = Chamfer;
-    out.push_back(Outline({{x0 + c, y0}, {x1 - c, y0}, {x1, y0 + c}, {x1, y1 - c},
-                           {x1 - c, y1}, {x0 + c, y1}, {x0, y1 - c}, {x0, y0 + c}}));
+    out.push_back(Outline({{x0 + c, y0},
+                           {x1 - c, y0},
+                           {x1, y0 + c},
+                           {x1, y1 - c},
+                           {x1 - c, y1},
+                           {x0 + c, y1},
+                           {x0, y1 - c},
+                           {x0, y0 + c}}));
     const float i = InnerChamfer;
     const float a = x0 + Stroke, b = y0 + Stroke, d = x1 - Stroke, e = y1 - Stroke;
-    out.push_back(Outline({{a + i, b}, {d - i, b}, {d, b + i}, {d, e - i}, {d - i, e}, {a + i, e}, {a, e - i}, {a, b + i}},
-                          true));
+    out.push_back(Outline(
+        {{a + i, b}, {d - i, b}, {d, b + i}, {d, e - i}, {d - i, e}, {a + i, e}, {a, e - i}, {a, b + i}}, true));
 }
 
-} // namespace
+}  // namespace
 
 std::vector<Contour> LetterOutlines(char letter, float& advance)
 {
@@ -49,8 +55,18 @@ std::vector<Contour> LetterOutlines(char letter, float& advance)
         advance = w;
         break;
     case 'U':
-        out.push_back(Outline({{0, 0}, {s, 0}, {s, 100 - s - i}, {s + i, 100 - s}, {w - s - i, 100 - s}, {w - s, 100 - s - i},
-                               {w - s, 0}, {w, 0}, {w, 100 - c}, {w - c, 100}, {c, 100}, {0, 100 - c}}));
+        out.push_back(Outline({{0, 0},
+                               {s, 0},
+                               {s, 100 - s - i},
+                               {s + i, 100 - s},
+                               {w - s - i, 100 - s},
+                               {w - s, 100 - s - i},
+                               {w - s, 0},
+                               {w, 0},
+                               {w, 100 - c},
+                               {w - c, 100},
+                               {c, 100},
+                               {0, 100 - c}}));
         advance = w;
         break;
     case 'I':
@@ -62,20 +78,30 @@ std::vector<Contour> LetterOutlines(char letter, float& advance)
         advance = 58;
         break;
     case 'A': {
-        const float bar = 50; // top of the cross bar
-        out.push_back(Outline({{c, 0}, {w - c, 0}, {w, c}, {w, 100}, {w - s, 100}, {w - s, bar + s}, {s, bar + s}, {s, 100},
-                               {0, 100}, {0, c}}));
+        const float bar = 50;  // top of the cross bar
+        out.push_back(Outline({{c, 0},
+                               {w - c, 0},
+                               {w, c},
+                               {w, 100},
+                               {w - s, 100},
+                               {w - s, bar + s},
+                               {s, bar + s},
+                               {s, 100},
+                               {0, 100},
+                               {0, c}}));
         out.push_back(Outline({{s + i, s}, {w - s - i, s}, {w - s, s + i}, {w - s, bar}, {s, bar}, {s, s + i}}, true));
         advance = w;
         break;
     }
     case 'R': {
-        const float bowl = 60; // bottom of the bowl
+        const float bowl = 60;  // bottom of the bowl
         out.push_back(Outline({{0, 0}, {w - c, 0}, {w, c}, {w, bowl - c}, {w - c, bowl}, {0, bowl}}));
-        out.push_back(Outline({{s, s}, {w - s - i, s}, {w - s, s + i}, {w - s, bowl - s - i}, {w - s - i, bowl - s}, {s, bowl - s}},
-                              true));
+        out.push_back(Outline(
+            {{s, s}, {w - s - i, s}, {w - s, s + i}, {w - s, bowl - s - i}, {w - s - i, bowl - s}, {s, bowl - s}},
+            true));
         out.push_back(Rect(0, 0, s, 100));
-        out.push_back(Outline({{w * 0.5f - 4, bowl - 8}, {w * 0.5f - 4 + d, bowl - 8}, {w + 4, 100}, {w + 4 - d, 100}}));
+        out.push_back(
+            Outline({{w * 0.5f - 4, bowl - 8}, {w * 0.5f - 4 + d, bowl - 8}, {w + 4, 100}, {w + 4 - d, 100}}));
         advance = w + 4;
         break;
     }
@@ -93,8 +119,20 @@ std::vector<Contour> LetterOutlines(char letter, float& advance)
     case 'E': {
         const float ew = 64;
         const float mid = 50 - s / 2;
-        out.push_back(Outline({{c, 0}, {ew, 0}, {ew, s}, {s, s}, {s, mid}, {ew - 10, mid}, {ew - 10, mid + s}, {s, mid + s},
-                               {s, 100 - s}, {ew, 100 - s}, {ew, 100}, {c, 100}, {0, 100 - c}, {0, c}}));
+        out.push_back(Outline({{c, 0},
+                               {ew, 0},
+                               {ew, s},
+                               {s, s},
+                               {s, mid},
+                               {ew - 10, mid},
+                               {ew - 10, mid + s},
+                               {s, mid + s},
+                               {s, 100 - s},
+                               {ew, 100 - s},
+                               {ew, 100},
+                               {c, 100},
+                               {0, 100 - c},
+                               {0, c}}));
         advance = ew;
         break;
     }
@@ -113,7 +151,7 @@ std::vector<Contour> LetterOutlines(char letter, float& advance)
         break;
     }
     default:
-        advance = w * 0.5f; // not part of the logo: a gap
+        advance = w * 0.5f;  // not part of the logo: a gap
         break;
     }
     return out;

@@ -13,7 +13,7 @@ constexpr float TitleTop = 20;
 constexpr float TitleCap = 80;      // letter height in pixels
 constexpr float TitleSpacing = 12;  // units between letters
 constexpr float TitleSlant = 0.16f;
-constexpr float Horizon = 126;      // y of the horizon line
+constexpr float Horizon = 126;  // y of the horizon line
 constexpr float BylineCap = 12;
 constexpr float BylineTop = 148;
 constexpr float BylineSpacing = 30;
@@ -96,8 +96,8 @@ void PaintGrid(ColourMap& image)
     for (int y = int(Horizon); y < image.height; y++) {
         const float below = float(y) + 0.5f - Horizon;
         const float depth = Perspective / below;
-        const float depthStep = Perspective / Square(below); // change of depth from this row to the next
-        const float acrossStep = depth / Perspective;        // floor width covered by one pixel
+        const float depthStep = Perspective / Square(below);  // change of depth from this row to the next
+        const float acrossStep = depth / Perspective;         // floor width covered by one pixel
         const float fade = Square(Clamp01(2.2f / depth));
         for (int x = 0; x < image.width; x++) {
             const float across = (float(x) + 0.5f - cx) * acrossStep;
@@ -152,8 +152,8 @@ void PaintTitle(ColourMap& image, const FloatMap& mask, float top, float cap)
                 continue;
             Colour fill = ChromeAt(Clamp01((float(y) + 0.5f - top) / cap));
             // light from the upper left: brighten edges that face it, darken the others
-            const float slope = (bevel.Sample(x + 1, y) - bevel.Sample(x - 1, y)) +
-                                (bevel.Sample(x, y + 1) - bevel.Sample(x, y - 1));
+            const float slope
+                = (bevel.Sample(x + 1, y) - bevel.Sample(x - 1, y)) + (bevel.Sample(x, y + 1) - bevel.Sample(x, y - 1));
             if (slope > 0)
                 fill = Mix(fill, Colour{255, 255, 255}, Clamp01(slope * 0.9f));
             else
@@ -186,8 +186,8 @@ void PaintByline(ColourMap& image)
     const float width = WordWidth(name, BylineCap, BylineSpacing);
     const float left = (LogoWidth - width) * 0.5f;
     float unused = 0;
-    const FloatMap mask = Rasterise(LayOutWord(name, left, BylineTop, BylineCap, BylineSpacing, 0.1f, unused),
-                                    LogoWidth, LogoHeight);
+    const FloatMap mask
+        = Rasterise(LayOutWord(name, left, BylineTop, BylineCap, BylineSpacing, 0.1f, unused), LogoWidth, LogoHeight);
     const FloatMap plate = Blur(Dilate(mask, 3), 3);
     const std::vector<RampStop> silver = {{0, {255, 255, 255}}, {0.5f, {170, 220, 255}}, {1, {120, 170, 230}}};
     for (int y = 0; y < image.height; y++)
@@ -215,7 +215,7 @@ void PaintByline(ColourMap& image)
     }
 }
 
-} // namespace
+}  // namespace
 
 GifPicture MakeLogo()
 {
@@ -225,7 +225,7 @@ GifPicture MakeLogo()
     PaintGrid(image);
 
     const std::string title = "QUILLARION";
-    const float width = WordWidth(title, TitleCap, TitleSpacing) + TitleSlant * TitleCap; // the slant widens the word
+    const float width = WordWidth(title, TitleCap, TitleSpacing) + TitleSlant * TitleCap;  // the slant widens the word
     const float left = (LogoWidth - width) * 0.5f;
     float unused = 0;
     const FloatMap mask = Rasterise(LayOutWord(title, left, TitleTop, TitleCap, TitleSpacing, TitleSlant, unused),

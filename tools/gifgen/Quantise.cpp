@@ -7,7 +7,7 @@
 namespace {
 
 constexpr int PaletteSize = 256;
-constexpr int BinBits = 5; // histogram resolution per channel
+constexpr int BinBits = 5;  // histogram resolution per channel
 constexpr int BinShift = 8 - BinBits;
 
 constexpr int Bayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -15,14 +15,14 @@ constexpr int Bayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15,
 using Rgb = std::array<int, 3>;
 
 struct Bin {
-    Rgb key;                        // histogram cell, 0..2^BinBits-1 per channel
+    Rgb key;  // histogram cell, 0..2^BinBits-1 per channel
     uint64_t count;
-    std::array<uint64_t, 3> sum;    // of the 8-bit colours that fell into it
+    std::array<uint64_t, 3> sum;  // of the 8-bit colours that fell into it
 };
 
 struct Box {
-    size_t first; // range in the bin list
-    size_t last;  // one past
+    size_t first;  // range in the bin list
+    size_t last;   // one past
 };
 
 int ToByte(float v)
@@ -62,7 +62,7 @@ int LongestAxis(const std::vector<Bin>& bins, const Box& box, int& range)
     return axis;
 }
 
-} // namespace
+}  // namespace
 
 GifPicture Quantise(const ColourMap& image, int ditherStrength)
 {

@@ -6,7 +6,7 @@
 // pictures never change unless their code does.
 class CRandom {
 public:
-    explicit CRandom(uint32_t seed) : state(seed ? seed : 1u) {}
+    explicit CRandom(uint32_t seed) : state(seed ? seed : 1u) { }
 
     uint32_t Next()
     {

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int SubRows = 16; // vertical samples per pixel row
+constexpr int SubRows = 16;  // vertical samples per pixel row
 
 struct Crossing {
     float x;
@@ -53,7 +53,7 @@ void BoxBlurLine(const float* in, float* out, int count, int stride, int radius)
     }
 }
 
-} // namespace
+}  // namespace
 
 float FloatMap::Sample(int x, int y) const
 {
@@ -119,8 +119,8 @@ FloatMap Blur(const FloatMap& map, int radius)
     FloatMap b(map.width, map.height);
     for (int pass = 0; pass < 3; pass++) {
         for (int y = 0; y < map.height; y++)
-            BoxBlurLine(&a.values[size_t(y) * size_t(map.width)], &b.values[size_t(y) * size_t(map.width)],
-                        map.width, 1, radius);
+            BoxBlurLine(&a.values[size_t(y) * size_t(map.width)], &b.values[size_t(y) * size_t(map.width)], map.width,
+                        1, radius);
         for (int x = 0; x < map.width; x++)
             BoxBlurLine(&b.values[size_t(x)], &a.values[size_t(x)], map.height, map.width, radius);
     }

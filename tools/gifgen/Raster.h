@@ -25,7 +25,7 @@ struct FloatMap {
     std::vector<float> values;
 
     FloatMap() = default;
-    FloatMap(int w, int h) : width(w), height(h), values(size_t(w) * size_t(h), 0.0f) {}
+    FloatMap(int w, int h) : width(w), height(h), values(size_t(w) * size_t(h), 0.0f) { }
     float& At(int x, int y) { return values[size_t(y) * size_t(width) + size_t(x)]; }
     float At(int x, int y) const { return values[size_t(y) * size_t(width) + size_t(x)]; }
     // 0 outside the map.
@@ -43,7 +43,7 @@ struct ColourMap {
     int height = 0;
     std::vector<Colour> pixels;
 
-    ColourMap(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), Colour{0, 0, 0}) {}
+    ColourMap(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), Colour{0, 0, 0}) { }
     Colour& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 

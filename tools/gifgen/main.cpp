@@ -27,7 +27,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

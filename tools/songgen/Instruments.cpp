@@ -15,11 +15,13 @@ constexpr uint8_t Centre = 128;
 
 // A drum is designed at the rate that cell note C-4 plays it: 8363 Hz raised by its
 // relative note, so the brighter drums keep their highs.
-double DrumRate(int relativeNote) {
+double DrumRate(int relativeNote)
+{
     return MiddleCRate * SemitoneRatio(relativeNote);
 }
 
-XmwInstrument OneSample(std::string name, XmwSample sample) {
+XmwInstrument OneSample(std::string name, XmwSample sample)
+{
     XmwInstrument ins;
     ins.name = name;
     sample.name = std::move(name);
@@ -27,7 +29,8 @@ XmwInstrument OneSample(std::string name, XmwSample sample) {
     return ins;
 }
 
-XmwSample Drum(const std::vector<double>& signal, int relativeNote, uint8_t volume, uint8_t panning) {
+XmwSample Drum(const std::vector<double>& signal, int relativeNote, uint8_t volume, uint8_t panning)
+{
     XmwSample s;
     s.pcm = ToPcm8(signal);
     s.relativeNote = int8_t(relativeNote);
@@ -39,7 +42,8 @@ XmwSample Drum(const std::vector<double>& signal, int relativeNote, uint8_t volu
 // A looped single cycle, tuned so that C-4 sounds MiddleCHz: the relative note and
 // finetune (1/128 semitone) make up for the cycle length. The logarithm only picks these
 // two integers, far from any rounding edge, so it cannot change the song between builds.
-XmwSample Cycle(const std::vector<double>& cycle, uint8_t volume, uint8_t panning) {
+XmwSample Cycle(const std::vector<double>& cycle, uint8_t volume, uint8_t panning)
+{
     const double semitones = 12.0 * std::log2(MiddleCHz * double(cycle.size()) / MiddleCRate);
     const long relative = std::lround(semitones);
     XmwSample s;
@@ -56,7 +60,8 @@ XmwSample Cycle(const std::vector<double>& cycle, uint8_t volume, uint8_t pannin
 
 // A sine falling from 170 Hz to 48 Hz within 45 ms, driven into soft saturation for a
 // fuller body, over a short click of noise.
-XmwInstrument MakeKick() {
+XmwInstrument MakeKick()
+{
     constexpr int relativeNote = 0;
     constexpr int length = 960;
     constexpr double drive = 2.0;
@@ -77,7 +82,8 @@ XmwInstrument MakeKick() {
 }
 
 // A short 185 Hz body under a burst of noise that rings a little longer.
-XmwInstrument MakeSnare() {
+XmwInstrument MakeSnare()
+{
     constexpr int relativeNote = 5;
     constexpr int length = 1000;
     const double rate = DrumRate(relativeNote);
@@ -96,7 +102,8 @@ XmwInstrument MakeSnare() {
 }
 
 // High-passed noise (the difference of successive values) with a fast decay.
-XmwInstrument MakeHat() {
+XmwInstrument MakeHat()
+{
     constexpr int relativeNote = 19;
     constexpr int length = 640;
     CNoise noise(0x4a7);
@@ -112,7 +119,8 @@ XmwInstrument MakeHat() {
 }
 
 // A warm saw with a plucked attack that settles to a sustain.
-XmwInstrument MakeBass() {
+XmwInstrument MakeBass()
+{
     XmwInstrument ins = OneSample("bass", Cycle(SawCycle(64, 20), 64, Centre));
     ins.volume.points = {{0, 64}, {3, 58}, {12, 52}};
     ins.volume.sustain = 2;
@@ -122,7 +130,8 @@ XmwInstrument MakeBass() {
 }
 
 // A 25% pulse with a soft attack and a delayed vibrato that sweeps in over 40 ticks.
-XmwInstrument MakeLead() {
+XmwInstrument MakeLead()
+{
     XmwInstrument ins = OneSample("lead", Cycle(PulseCycle(32, 14, 0.25), 64, 152));
     ins.volume.points = {{0, 40}, {2, 64}, {8, 58}, {32, 52}};
     ins.volume.sustain = 3;
@@ -137,7 +146,8 @@ XmwInstrument MakeLead() {
 
 // A 25% pulse for the arpeggio chords; each stab decays to a sustain and sweeps
 // from left to right before it settles in the middle.
-XmwInstrument MakeArp() {
+XmwInstrument MakeArp()
+{
     XmwInstrument ins = OneSample("arp", Cycle(PulseCycle(32, 14, 0.25), 52, 104));
     ins.volume.points = {{0, 64}, {4, 50}, {16, 42}};
     ins.volume.sustain = 2;
@@ -150,6 +160,7 @@ XmwInstrument MakeArp() {
 
 }  // namespace
 
-std::vector<XmwInstrument> MakeInstruments() {
+std::vector<XmwInstrument> MakeInstruments()
+{
     return {MakeKick(), MakeSnare(), MakeHat(), MakeBass(), MakeLead(), MakeArp()};
 }

@@ -5,10 +5,11 @@
 
 class CNoise {
 public:
-    explicit CNoise(uint32_t seed) : state(seed ? seed : 1u) {}
+    explicit CNoise(uint32_t seed) : state(seed ? seed : 1u) { }
 
     // Uniform in [-1, 1).
-    double Next() {
+    double Next()
+    {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;

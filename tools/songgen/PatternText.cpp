@@ -16,29 +16,40 @@ struct ParseError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     throw ParseError(std::string("'") + c + "' is not a hex digit");
 }
 
-int HexByte(const std::string& s, size_t at) {
+int HexByte(const std::string& s, size_t at)
+{
     return HexDigit(s.at(at)) * 16 + HexDigit(s.at(at + 1));
 }
 
-bool Empty(const std::string& token) {
+bool Empty(const std::string& token)
+{
     return token.find_first_not_of(".-") == std::string::npos;
 }
 
-void Expect(bool ok, const std::string& message) {
-    if (!ok) throw ParseError(message);
+void Expect(bool ok, const std::string& message)
+{
+    if (!ok)
+        throw ParseError(message);
 }
 
-uint8_t ParseNote(const std::string& t) {
+uint8_t ParseNote(const std::string& t)
+{
     Expect(t.size() == 3, "a note has three characters: " + t);
-    if (Empty(t)) return 0;
-    if (t == "===") return FileKeyOff;
+    if (Empty(t))
+        return 0;
+    if (t == "===")
+        return FileKeyOff;
     static const int semitoneOfLetter[] = {9, 11, 0, 2, 4, 5, 7};  // A..G
     Expect(t[0] >= 'A' && t[0] <= 'G', "unknown note name: " + t);
     Expect(t[1] == '-' || t[1] == '#', "the second character of a note is - or #: " + t);
@@ -48,15 +59,19 @@ uint8_t ParseNote(const std::string& t) {
     return uint8_t(note);
 }
 
-uint8_t ParseInstrument(const std::string& t) {
+uint8_t ParseInstrument(const std::string& t)
+{
     Expect(t.size() == 2, "an instrument has two hex digits: " + t);
-    if (Empty(t)) return 0;
+    if (Empty(t))
+        return 0;
     return uint8_t(HexByte(t, 0));
 }
 
-uint8_t ParseVolume(const std::string& t) {
+uint8_t ParseVolume(const std::string& t)
+{
     Expect(t.size() == 2, "a volume column entry has two characters: " + t);
-    if (Empty(t)) return 0;
+    if (Empty(t))
+        return 0;
     if (t[0] >= '0' && t[0] <= '9') {
         const int volume = HexByte(t, 0);
         Expect(volume <= MaxVolume, "a volume is at most 40: " + t);
@@ -68,9 +83,11 @@ uint8_t ParseVolume(const std::string& t) {
     return uint8_t(0x60 + 0x10 * command + HexDigit(t[1]));
 }
 
-void ParseEffect(const std::string& t, XmwCell& cell) {
+void ParseEffect(const std::string& t, XmwCell& cell)
+{
     Expect(t.size() == 3, "an effect has three characters: " + t);
-    if (Empty(t)) return;
+    if (Empty(t))
+        return;
     const char e = t[0];
     if (e >= '0' && e <= '9')
         cell.effect = uint8_t(e - '0');
@@ -81,10 +98,12 @@ void ParseEffect(const std::string& t, XmwCell& cell) {
     cell.param = uint8_t(HexByte(t, 1));
 }
 
-XmwCell ParseCell(const std::string& text) {
+XmwCell ParseCell(const std::string& text)
+{
     std::istringstream in(text);
     std::vector<std::string> tokens;
-    for (std::string token; in >> token;) tokens.push_back(token);
+    for (std::string token; in >> token;)
+        tokens.push_back(token);
     Expect(tokens.size() == 4, "a cell is note, instrument, volume and effect: '" + text + "'");
     XmwCell cell;
     cell.note = ParseNote(tokens[0]);
@@ -94,16 +113,19 @@ XmwCell ParseCell(const std::string& text) {
     return cell;
 }
 
-std::vector<std::string> Split(const std::string& line, char separator) {
+std::vector<std::string> Split(const std::string& line, char separator)
+{
     std::vector<std::string> parts;
     std::istringstream in(line);
-    for (std::string part; std::getline(in, part, separator);) parts.push_back(part);
+    for (std::string part; std::getline(in, part, separator);)
+        parts.push_back(part);
     return parts;
 }
 
 }  // namespace
 
-XmwPattern ParsePattern(const std::string& text, int channels, const std::string& name) {
+XmwPattern ParsePattern(const std::string& text, int channels, const std::string& name)
+{
     XmwPattern pattern;
     pattern.rows = PatternRows;
     pattern.cells.resize(size_t(PatternRows) * size_t(channels));
@@ -111,14 +133,16 @@ XmwPattern ParsePattern(const std::string& text, int channels, const std::string
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         ++lineNumber;
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
         try {
             const std::vector<std::string> fields = Split(line, '|');
             Expect(int(fields.size()) == channels + 1,
                    "expected the row number and " + std::to_string(channels) + " cells");
             Expect(row < PatternRows, "more than " + std::to_string(PatternRows) + " rows");
             Expect(std::stoi(fields[0]) == row, "expected row " + std::to_string(row));
-            for (int c = 0; c < channels; ++c) pattern.at(row, c, channels) = ParseCell(fields[size_t(c) + 1]);
+            for (int c = 0; c < channels; ++c)
+                pattern.at(row, c, channels) = ParseCell(fields[size_t(c) + 1]);
         } catch (const std::exception& e) {
             throw std::runtime_error("pattern " + name + ", line " + std::to_string(lineNumber) + ": " + e.what());
         }

@@ -911,7 +911,8 @@ const char* const Turnaround = R"(
 
 }  // namespace
 
-const Score& SongScore() {
+const Score& SongScore()
+{
     static const Score score{
         "Quillarion",
         4,

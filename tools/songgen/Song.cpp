@@ -4,7 +4,8 @@
 #include "tools/songgen/PatternText.h"
 #include "tools/songgen/Score.h"
 
-XmwSong MakeSong() {
+XmwSong MakeSong()
+{
     const Score& score = SongScore();
     XmwSong song;
     song.name = score.title;
@@ -20,6 +21,7 @@ XmwSong MakeSong() {
     return song;
 }
 
-std::vector<uint8_t> MakeSongFile() {
+std::vector<uint8_t> MakeSongFile()
+{
     return WriteXm(MakeSong());
 }

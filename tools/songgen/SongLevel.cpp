@@ -21,7 +21,8 @@ constexpr double PassLimitSeconds = 600.0;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CLI::App app{"Measures one pass of an XM song through the Quillarion player."};
     std::string path;
     app.add_option("song", path, "XM file (default: the built-in song)");

@@ -17,13 +17,16 @@ constexpr int32_t ChunkFrames = 4096;
 
 }  // namespace
 
-XmModule* LoadSongBytes(const std::vector<uint8_t>& bytes) {
+XmModule* LoadSongBytes(const std::vector<uint8_t>& bytes)
+{
     return LoadModuleFromMemory(bytes.data(), int32_t(bytes.size()));
 }
 
-SongPass RenderPass(XmModule* module, double maxSeconds) {
+SongPass RenderPass(XmModule* module, double maxSeconds)
+{
     SongPass pass;
-    if (!StartOfflineRender(module)) return pass;
+    if (!StartOfflineRender(module))
+        return pass;
     StartPassTracking(module);
 
     const int64_t limit = int64_t(maxSeconds * outputRate);
@@ -45,13 +48,15 @@ SongPass RenderPass(XmModule* module, double maxSeconds) {
     return pass;
 }
 
-SongLevels MeasureLevels(const std::vector<int16_t>& pcm) {
+SongLevels MeasureLevels(const std::vector<int16_t>& pcm)
+{
     SongLevels levels;
     double sumOfSquares = 0.0;
     for (int16_t s : pcm) {
         levels.peak = std::max(levels.peak, std::abs(int32_t(s)));
         sumOfSquares += double(s) * double(s);
-        if (s == INT16_MAX || s == INT16_MIN) ++levels.clipped;
+        if (s == INT16_MAX || s == INT16_MIN)
+            ++levels.clipped;
     }
     const double rms = pcm.empty() ? 0.0 : std::sqrt(sumOfSquares / double(pcm.size()));
     levels.peakDb = 20.0 * std::log10(std::max(levels.peak, 1) / FullScale);

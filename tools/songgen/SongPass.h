@@ -9,10 +9,10 @@
 #include "music/PassTracker.h"
 
 struct SongPass {
-    std::vector<int16_t> pcm;         // interleaved left, right frames of the pass
-    std::vector<SongPosition> rows;   // every row started, in play order
-    SongPosition loopsTo{-1, -1};     // the first row played a second time
-    bool complete = false;            // false when the limit came first
+    std::vector<int16_t> pcm;        // interleaved left, right frames of the pass
+    std::vector<SongPosition> rows;  // every row started, in play order
+    SongPosition loopsTo{-1, -1};    // the first row played a second time
+    bool complete = false;           // false when the limit came first
 };
 
 // Opens the built-in memory stream on a song file; null when it does not load.
@@ -23,10 +23,10 @@ XmModule* LoadSongBytes(const std::vector<uint8_t>& bytes);
 SongPass RenderPass(XmModule* module, double maxSeconds);
 
 struct SongLevels {
-    int32_t peak = 0;        // largest magnitude, 0..32768
-    double peakDb = 0.0;     // relative to 32768
-    double rmsDb = 0.0;      // over both channels
-    int64_t clipped = 0;     // samples at -32768 or 32767, where the mix was clamped
+    int32_t peak = 0;     // largest magnitude, 0..32768
+    double peakDb = 0.0;  // relative to 32768
+    double rmsDb = 0.0;   // over both channels
+    int64_t clipped = 0;  // samples at -32768 or 32767, where the mix was clamped
 };
 
 SongLevels MeasureLevels(const std::vector<int16_t>& pcm);

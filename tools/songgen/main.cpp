@@ -11,7 +11,8 @@
 
 #include "tools/songgen/Song.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CLI::App app{"Writes the intro's built-in song as an XM file."};
     std::string output;
     app.add_option("output", output, "where to write the song, e.g. assets/song.xm")->required();

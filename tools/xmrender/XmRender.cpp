@@ -95,8 +95,8 @@ int main(int argc, char** argv)
     int32_t rate = DefaultRate;
     app.add_option("song", songPath, "XM file to render (default: the built-in song)");
     app.add_option("-o,--output", outputPath, "output file, .wav or .flac")->required();
-    auto* secondsOption =
-        app.add_option("--seconds", seconds, "length to render in seconds")->check(SecondsUpTo(MaxSeconds));
+    auto* secondsOption
+        = app.add_option("--seconds", seconds, "length to render in seconds")->check(SecondsUpTo(MaxSeconds));
     auto* passOption = app.add_flag("--pass", pass, "render the song once, up to where it repeats (default)");
     secondsOption->excludes(passOption);
     app.add_option("--rate", rate, "output frames per second")->check(CLI::Range(MinRate, MaxRate));
@@ -131,8 +131,8 @@ int main(int argc, char** argv)
     const bool untilRepeat = seconds <= 0.0;
     const int64_t limit = static_cast<int64_t>((untilRepeat ? PassLimitSeconds : seconds) * rate);
     if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && limit > MaxWavFrames)
-        return Fail("a WAV file holds at most " + std::to_string(MaxWavFrames / rate) + " s at " +
-                    std::to_string(rate) + " Hz (4 GiB); write a .flac file for longer renders");
+        return Fail("a WAV file holds at most " + std::to_string(MaxWavFrames / rate) + " s at " + std::to_string(rate)
+                    + " Hz (4 GiB); write a .flac file for longer renders");
     const fs::path folder = fs::path(outputPath).parent_path();
     std::error_code folderError;
     if (!folder.empty() && !fs::is_directory(folder, folderError))
