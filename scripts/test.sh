@@ -42,8 +42,9 @@ run_tests() {
 }
 
 stage "Format"
-# Every source as .clang-format lays it out; the diff shows what to change.
-unformatted=$(git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run 2>&1 | grep -oE '^[^:]+\.(cpp|h|c)' | sort -u)
+# Every source as .clang-format lays it out; lists the files that are not.
+unformatted=$(git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run 2>&1 |
+    { grep -oE '^[^:]+\.(cpp|h|c)' || true; } | sort -u)
 if [ -n "$unformatted" ]; then
     echo "not formatted (run: clang-format -i FILE):"
     echo "$unformatted"
