@@ -5,8 +5,9 @@
 #     built-in song, a 32-channel stress song and a 10-channel song with pitch effects
 #   - the metaball surface per frame at several blob positions
 #   - GIF decoding of the logo and of a large generated picture against giflib
-#   - start-up to the first frame, where it goes step by step, and the frame rate of the
-#     intro (offscreen, llvmpipe)
+#   - start-up to the first frame (median of fresh processes), where it goes step by step,
+#     the same for a bare window with a context and one frame (the floor under it on this
+#     machine), and the frame rate of the intro (offscreen, llvmpipe)
 #
 #   bench/run.sh [BUILD_DIR]      (default: build-bench in the repository; JOBS=n for the build)
 #
@@ -36,7 +37,8 @@ if [[ $build_type != Release && $build_type != RelWithDebInfo ]]; then
   echo "run.sh: $build is a '$build_type' build; benchmarks need Release or RelWithDebInfo" >&2
   exit 1
 fi
-cmake --build "$build" --target player_bench metaball_bench image_bench frame_bench startup_bench -j"$jobs" >/dev/null
+cmake --build "$build" --target player_bench metaball_bench image_bench frame_bench startup_bench bare_window_bench \
+  -j"$jobs" >/dev/null
 echo "built ($build_type); load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
 section "player: ours against libxmp"
@@ -54,6 +56,15 @@ section "GIF: the logo and a large generated picture through our decoder and gif
 section "intro: start-up and frames"
 "$build/bench/frames/frame_bench" | tee "$work/frames.txt"
 
+section "intro: start-up against a bare window with a context and one frame ($reps fresh processes each)"
+for ((i = 0; i < reps; i++)); do
+  "$build/bench/frames/frame_bench" --frames 10 | awk '/process start to first frame/ { print $7 }' >> "$work/startups.txt"
+  "$build/bench/frames/bare_window_bench" | awk '/process start to first frame/ { print $8 }' >> "$work/bare.txt"
+done
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+echo "intro:       $(tr '\n' ' ' < "$work/startups.txt")ms  (median $(median "$work/startups.txt") ms)"
+echo "bare window: $(tr '\n' ' ' < "$work/bare.txt")ms  (median $(median "$work/bare.txt") ms)"
+
 section "intro: where the start-up goes (a separate run of the same steps)"
 "$build/bench/frames/startup_bench"
 
@@ -67,8 +78,8 @@ metaball_positions=$(awk -F, '/_median/ { split($1, a, "[/_]"); printf "%s%s", s
 gif_rate() {  # MiB/s of one benchmark's median, empty when it did not run
   awk -F, -v name="\"$1_median\"" '$1 == name { print $6 / 1048576 }' "$work/image.csv"
 }
-startup=$(awk '/process start to first frame/ { print $7 }' "$work/frames.txt")
-startup_main=$(awk '/main to first frame/ { print $6 }' "$work/frames.txt")
+startup=$(median "$work/startups.txt")
+bare=$(median "$work/bare.txt")
 fps=$(awk '/fps/ { print $(NF-1) }' "$work/frames.txt")
 share=$(awk '/metaball CPU/ { print $(NF-3) }' "$work/frames.txt")
 
@@ -97,6 +108,8 @@ for image in Logo Large; do
     row "GIF $label decode" "$(printf '%.0f MiB/s' "$gif_ours")" "(no giflib)" ""
   fi
 done
-row "start-up to first frame" "$startup ms from process start ($startup_main ms from main)" "<= 120 ms" \
+row "start-up to first frame" "$startup ms from process start (median of $reps)" "<= 120 ms" \
   "$(awk -v s="$startup" 'BEGIN { print (s != "" && s <= 120 ? "ok" : "MISSED") }')"
+row "  a bare window and one frame" "$bare ms; the intro's own share $(awk -v s="$startup" -v b="$bare" \
+  'BEGIN { printf "%.0f", s - b }') ms" "" ""
 row "frames at 800 x 600 (llvmpipe)" "$fps fps, metaball CPU $share of frame time" "" ""

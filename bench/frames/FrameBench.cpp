@@ -15,16 +15,12 @@
 // its share is that time over the frame time.
 #include <GL/gl.h>
 #include <SDL.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,44 +29,11 @@
 #include "metaballs/BlobField.h"
 #include "metaballs/BlobSurface.h"
 #include "music/Output.h"
+#include "bench/frames/ProcessClock.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Field 22 of /proc/self/stat: the process start in clock ticks since boot.
-constexpr int StartTimeField = 22;
-
-double Milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Seconds since boot of the process start, or a negative value when it cannot be read.
-double ProcessStartSeconds()
-{
-    std::ifstream in("/proc/self/stat");
-    std::string stat;
-    std::getline(in, stat);
-    // The command name (field 2) may hold spaces; the fields after it follow its ')'.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1.0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= StartTimeField && fields >> field; ++i) {
-        if (i == StartTimeField)
-            return double(std::stoull(field)) / double(sysconf(_SC_CLK_TCK));
-    }
-    return -1.0;
-}
-
-double SecondsSinceBoot()
-{
-    timespec t{};
-    clock_gettime(CLOCK_BOOTTIME, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using Clock = BenchClock;
 
 void FinishFrame()
 {
@@ -142,7 +105,7 @@ int main(int argc, char** argv)
                 renderer.c_str(), musicPlaying ? "playing" : "NOT playing");
     if (processStart >= 0.0)
         std::printf("start-up, process start to first frame:  %8.1f ms  (kernel start time, in %ld ms steps)\n",
-                    1e3 * (firstFrameSinceBoot - processStart), 1000 / sysconf(_SC_CLK_TCK));
+                    1e3 * (firstFrameSinceBoot - processStart), ProcessStartStepMs());
     std::printf("start-up, main to first frame:           %8.1f ms  (intro made in %.1f ms, first frame %.1f ms)\n",
                 Milliseconds(firstFrame - mainStart), Milliseconds(constructed - mainStart),
                 Milliseconds(firstFrame - constructed));

@@ -12,19 +12,16 @@
 // compiles llvmpipe's shaders for the intro's states, so it costs about what the real one does.
 #include <GL/gl.h>
 #include <SDL.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "assets/Assets.h"
+#include "bench/frames/ProcessClock.h"
 #include "image/GifDecoder.h"
 #include "image/ScaleImage.h"
 #include "intro/BitmapFont.h"
@@ -41,7 +38,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 
 // As the intro has them.
 constexpr int LogoTextureEdge = 1024;
@@ -49,35 +46,6 @@ constexpr int GlyphWidth = FontGlyphWidth;
 constexpr int GlyphHeight = FontGlyphHeight;
 constexpr int GlyphTextureEdge = 32;
 constexpr int GlyphCount = 50;
-constexpr int StartTimeField = 22;  // of /proc/self/stat: process start in clock ticks since boot
-
-double Milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double ProcessStartSeconds()
-{
-    std::ifstream in("/proc/self/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1.0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= StartTimeField && fields >> field; ++i)
-        if (i == StartTimeField)
-            return double(std::stoull(field)) / double(sysconf(_SC_CLK_TCK));
-    return -1.0;
-}
-
-double SecondsSinceBoot()
-{
-    timespec t{};
-    clock_gettime(CLOCK_BOOTTIME, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // A window with its context and nothing drawn.
 class CBareWindow : public COpenGL {
@@ -85,15 +53,6 @@ public:
     CBareWindow() : COpenGL("startup_bench", ClientWidth, ClientHeight, false, nullptr) { }
     void Render() override { }
 };
-
-// CPU time of the whole process (every thread) in milliseconds: on a loaded machine the wall
-// time of a step includes waiting for a core, its CPU time does not.
-double CpuMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
-}
 
 class CSteps {
 public:
@@ -133,7 +92,7 @@ int main()
     std::printf("  %-46s %11s %11s\n", "step", "wall", "CPU");
     if (processStart >= 0.0)
         std::printf("  %-46s %8.0f ms %11s  (kernel start time, in %ld ms steps)\n", "process start to main",
-                    1e3 * (mainSinceBoot - processStart), "", 1000 / sysconf(_SC_CLK_TCK));
+                    1e3 * (mainSinceBoot - processStart), "", ProcessStartStepMs());
     CSteps steps;
     std::unique_ptr<CBareWindow> window;
     try {
