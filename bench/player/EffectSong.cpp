@@ -1,8 +1,6 @@
 #include "bench/player/EffectSong.h"
 
-#include <cmath>
-
-#include "tools/xmwriter/XmWriter.h"
+#include "bench/player/SongMaking.h"
 
 namespace {
 
@@ -11,65 +9,29 @@ constexpr int Rows = 64;
 constexpr int PatternCount = 4;
 constexpr int OrderRepeats = 2;  // 8 orders of 64 rows at speed 6, 125 BPM: about 61 s
 
-constexpr uint8_t ForwardLoop = 1;
-constexpr uint8_t PingPongLoop = 2;
-constexpr uint8_t EnvelopeOn = 1, EnvelopeSustain = 2;
-
 constexpr uint8_t EffectArpeggio = 0x0, EffectPortaUp = 0x1, EffectPortaDown = 0x2, EffectTonePorta = 0x3;
 constexpr uint8_t EffectVibrato = 0x4, EffectTonePortaSlide = 0x5, EffectVibratoSlide = 0x6;
 constexpr uint8_t VolumeSet = 0x10;
 constexpr int PitchEffects = 7;
 constexpr int NoteEveryRows = 8;  // of every 8 rows of a channel, 7 carry a note
 
-constexpr double Pi = 3.14159265358979323846;
-
-// xorshift32: the same song on every platform and library.
-struct Random {
-    uint32_t state = 0x10c4a77e;
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int Below(int n) { return int(Next() % uint32_t(n)); }
-};
+constexpr uint32_t Seed = 0x10c4a77e;
+constexpr Overtones LowOvertones = {2, 3};
+constexpr double TonePeak = 18000.0;
 
 // One period of a tone with some harmonics, repeated; 16-bit values.
 std::vector<int16_t> Tone(int length, int periods, double brightness)
 {
-    std::vector<int16_t> pcm;
-    for (int i = 0; i < length; ++i) {
-        const double t = 2.0 * Pi * periods * i / length;
-        const double v = std::sin(t) + brightness * (std::sin(2.0 * t) / 2.0 + std::sin(3.0 * t) / 3.0);
-        pcm.push_back(int16_t(std::lround(18000.0 * v / (1.0 + brightness))));
-    }
-    return pcm;
-}
-
-XmwInstrument Instrument(const char* name, std::vector<int16_t> pcm, bool sixteenBit, uint8_t loopType,
-                         uint32_t loopStart)
-{
-    XmwSample s;
-    s.loopLength = uint32_t(pcm.size()) - loopStart;
-    s.pcm = std::move(pcm);
-    s.sixteenBit = sixteenBit;
-    s.loopType = loopType;
-    s.loopStart = loopStart;
-    XmwInstrument ins;
-    ins.name = name;
-    ins.samples.push_back(std::move(s));
-    return ins;
+    return HarmonicWave(length, periods, brightness, LowOvertones, TonePeak);
 }
 
 std::vector<XmwInstrument> MakeInstruments()
 {
     std::vector<XmwInstrument> list;
-    list.push_back(Instrument("lead16", Tone(4096, 32, 0.7), true, ForwardLoop, 1024));
-    list.push_back(Instrument("bass8", Tone(2048, 8, 1.0), false, ForwardLoop, 0));
-    list.push_back(Instrument("bell16", Tone(3000, 25, 0.3), true, PingPongLoop, 600));
-    XmwInstrument pad = Instrument("pad16", Tone(2400, 12, 0.5), true, ForwardLoop, 0);
+    list.push_back(Instrument("lead16", Looped(Tone(4096, 32, 0.7), true, ForwardLoop, 1024)));
+    list.push_back(Instrument("bass8", Looped(Tone(2048, 8, 1.0), false, ForwardLoop, 0)));
+    list.push_back(Instrument("bell16", Looped(Tone(3000, 25, 0.3), true, PingPongLoop, 600)));
+    XmwInstrument pad = Instrument("pad16", Looped(Tone(2400, 12, 0.5), true, ForwardLoop, 0));
     pad.volume.points = {{0, 0}, {6, 64}, {30, 44}, {60, 52}};
     pad.volume.sustain = 3;
     pad.volume.flags = EnvelopeOn | EnvelopeSustain;
@@ -134,7 +96,7 @@ std::vector<uint8_t> MakeEffectSong()
     XmwSong song;
     song.name = "pitch effects";
     song.channels = Channels;
-    Random random;
+    Random random(Seed);
     for (int i = 0; i < PatternCount; ++i)
         song.patterns.push_back(MakePattern(random, i));
     for (int r = 0; r < OrderRepeats; ++r)

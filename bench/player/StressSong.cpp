@@ -1,8 +1,6 @@
 #include "bench/player/StressSong.h"
 
-#include <cmath>
-
-#include "tools/xmwriter/XmWriter.h"
+#include "bench/player/SongMaking.h"
 
 namespace {
 
@@ -12,61 +10,20 @@ constexpr int PatternCount = 4;
 constexpr int OrderRepeats = 2;     // the orders play the patterns twice: 8 orders, about 61 s
 constexpr int InstrumentCount = 6;  // as MakeInstruments makes them
 
-// XM loop type bits and instrument envelope flags.
-constexpr uint8_t ForwardLoop = 1;
-constexpr uint8_t PingPongLoop = 2;
-constexpr uint8_t EnvelopeOn = 1, EnvelopeSustain = 2;
-
 // Effect numbers and volume-column commands used below.
 constexpr uint8_t EffectPortaUp = 0x1, EffectPortaDown = 0x2, EffectTonePorta = 0x3, EffectVibrato = 0x4;
 constexpr uint8_t EffectSetPanning = 0x8, EffectVolumeSlide = 0xA;
 constexpr uint8_t VolumeSet = 0x10, VolumeSlideDown = 0x60, VolumeSetPanning = 0xC0;
 constexpr uint8_t KeyOff = 97;
 
-constexpr double Pi = 3.14159265358979323846;
-
-// xorshift32: the same song on every platform and library.
-struct Random {
-    uint32_t state = 0x5eed1234;
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int Below(int n) { return int(Next() % uint32_t(n)); }
-};
+constexpr uint32_t Seed = 0x5eed1234;
+constexpr Overtones OddOvertones = {3, 5};
+constexpr double WavePeak = 20000.0;
 
 // Harmonics over a sine, scaled to 16 bits.
 std::vector<int16_t> Wave(int length, double cycles, double brightness)
 {
-    std::vector<int16_t> pcm;
-    for (int i = 0; i < length; ++i) {
-        const double t = 2.0 * Pi * cycles * i / length;
-        const double v = std::sin(t) + brightness * std::sin(3.0 * t) / 3.0 + brightness * std::sin(5.0 * t) / 5.0;
-        pcm.push_back(int16_t(std::lround(20000.0 * v / (1.0 + brightness))));
-    }
-    return pcm;
-}
-
-XmwInstrument Instrument(const char* name, XmwSample sample)
-{
-    XmwInstrument ins;
-    ins.name = name;
-    ins.samples.push_back(std::move(sample));
-    return ins;
-}
-
-XmwSample Looped(std::vector<int16_t> pcm, bool sixteenBit, uint8_t loopType, uint32_t loopStart)
-{
-    XmwSample s;
-    s.loopLength = uint32_t(pcm.size()) - loopStart;
-    s.pcm = std::move(pcm);
-    s.sixteenBit = sixteenBit;
-    s.loopType = loopType;
-    s.loopStart = loopStart;
-    return s;
+    return HarmonicWave(length, cycles, brightness, OddOvertones, WavePeak);
 }
 
 std::vector<XmwInstrument> MakeInstruments()
@@ -77,7 +34,7 @@ std::vector<XmwInstrument> MakeInstruments()
     list.push_back(Instrument("pong8", Looped(Wave(1500, 10, 0.5), false, PingPongLoop, 300)));
     list.push_back(Instrument("pong16", Looped(Wave(3000, 21, 1.0), true, PingPongLoop, 700)));
     XmwSample shot;
-    Random noise;
+    Random noise(Seed);
     for (int i = 0; i < 6000; ++i)
         shot.pcm.push_back(int16_t(int(noise.Below(40000) - 20000) * (6000 - i) / 6000));
     shot.sixteenBit = true;
@@ -160,7 +117,7 @@ std::vector<uint8_t> MakeStressSong()
     XmwSong song;
     song.name = "mixer stress";
     song.channels = Channels;
-    Random random;
+    Random random(Seed);
     for (int i = 0; i < PatternCount; ++i)
         song.patterns.push_back(MakePattern(random));
     for (int r = 0; r < OrderRepeats; ++r)

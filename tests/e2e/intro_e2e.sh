@@ -8,32 +8,19 @@ pid=
 
 fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 
-# The server picks a free display number itself, so runs side by side never share one.
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "$0")/../support/xvfb.sh"
+
 displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-xvfb=$!
+xvfb=
 trap 'kill $xvfb 2>/dev/null; rm -f "$displayfile"' EXIT
-for _ in $(seq 100); do
-    [ -s "$displayfile" ] && break
-    sleep 0.1
-done
-[ -s "$displayfile" ] || fail "the virtual display did not start"
-export DISPLAY=:$(head -1 "$displayfile")
+start_xvfb "$displayfile" || fail "the virtual display did not start"
 
 # Window id of the top-level window with exactly this title, waiting up to 20 s for it.
 find_window() {
-    local id
-    for _ in $(seq 200); do
-        id=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$1\":" '$2 == name || ($2 " " $3 " " $4) == name {print $1; exit}')
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-press() {  # press KEY in window ID
-    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
-    xdotool key "$2"
+    local line
+    line=$(window_line "$1" 20) || return 1
+    awk '{print $1}' <<< "$line"
 }
 
 # Start the intro and answer its question. On a loaded machine the display can refuse the

@@ -11,36 +11,20 @@ work=$(mktemp -d)
 
 fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 
-displayfile=$work/display
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-xvfb=$!
+# shellcheck source=tests/support/xvfb.sh
+. "$here/../support/xvfb.sh"
+
+xvfb=
 trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-    [ -s "$displayfile" ] && break
-    sleep 0.1
-done
-[ -s "$displayfile" ] || fail "the virtual display did not start"
-export DISPLAY=:$(head -1 "$displayfile")
+start_xvfb "$work/display" || fail "the virtual display did not start"
 
 # Window id and geometry ("id w h x y") of the top-level window with exactly this title,
 # waiting up to 60 s for it (Wine may first update its prefix).
 find_window() {
     local line
-    for _ in $(seq 600); do
-        line=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$1\":" '$2 == name || ($2 " " $3 " " $4) == name {print; exit}')
-        if [ -n "$line" ]; then
-            # 0xc00003 "Vexmoor - Quillarion": ("quillarion.exe" "quillarion.exe")  802x602+0+0  +0+0
-            awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, g, /[x+]/); print $1, g[1], g[2], g[3], g[4] } }' <<< "$line"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-press() {  # press KEY in window ID
-    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
-    xdotool key "$2"
+    line=$(window_line "$1" 60) || return 1
+    # 0xc00003 "Vexmoor - Quillarion": ("quillarion.exe" "quillarion.exe")  802x602+0+0  +0+0
+    awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, g, /[x+]/); print $1, g[1], g[2], g[3], g[4] } }' <<< "$line"
 }
 
 wine "$exe" & pid=$!
