@@ -25,7 +25,7 @@ std::vector<int16_t> RenderLibxmp(const std::vector<uint8_t>& song, int64_t fram
 {
     constexpr int32_t ChunkFrames = 4096;
     std::vector<int16_t> pcm(size_t(frames) * 2);
-    LibxmpSession libxmp(song, CompareRate);
+    CLibxmpSession libxmp(song, CompareRate);
     if (!libxmp.Started())
         return {};
     libxmp.SetFullSeparation();

@@ -19,7 +19,7 @@ RenderRun RenderWithLibxmp(const std::vector<uint8_t>& song, int64_t frames, boo
     const double start = CpuSeconds();
     {
         // Loading and releasing the song are timed with the rendering, as they are for ours.
-        LibxmpSession libxmp(song, RenderRate);
+        CLibxmpSession libxmp(song, RenderRate);
         bool ok = libxmp.Started();
         for (int64_t done = 0; ok && done < frames;) {
             const int32_t n = int32_t(std::min<int64_t>(RenderChunkFrames, frames - done));

@@ -9,7 +9,7 @@ constexpr int FullSeparation = 100;
 
 }  // namespace
 
-LibxmpSession::LibxmpSession(const std::vector<uint8_t>& song, int32_t rate) : context(xmp_create_context())
+CLibxmpSession::CLibxmpSession(const std::vector<uint8_t>& song, int32_t rate) : context(xmp_create_context())
 {
     if (!context)
         return;
@@ -19,7 +19,7 @@ LibxmpSession::LibxmpSession(const std::vector<uint8_t>& song, int32_t rate) : c
         xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
 }
 
-LibxmpSession::~LibxmpSession()
+CLibxmpSession::~CLibxmpSession()
 {
     if (started)
         xmp_end_player(context);
@@ -29,12 +29,12 @@ LibxmpSession::~LibxmpSession()
         xmp_free_context(context);
 }
 
-void LibxmpSession::SetFullSeparation()
+void CLibxmpSession::SetFullSeparation()
 {
     xmp_set_player(context, XMP_PLAYER_MIX, FullSeparation);
 }
 
-bool LibxmpSession::Play(int16_t* pcm, int32_t frames)
+bool CLibxmpSession::Play(int16_t* pcm, int32_t frames)
 {
     return xmp_play_buffer(context, pcm, frames * BytesPerFrame, LoopForever) == 0;
 }

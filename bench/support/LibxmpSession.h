@@ -6,13 +6,13 @@
 
 #include <xmp.h>
 
-class LibxmpSession {
+class CLibxmpSession {
 public:
     // Loads the song and starts it at rate frames per second: 16-bit stereo, linear interpolation.
-    LibxmpSession(const std::vector<uint8_t>& song, int32_t rate);
-    ~LibxmpSession();
-    LibxmpSession(const LibxmpSession&) = delete;
-    LibxmpSession& operator=(const LibxmpSession&) = delete;
+    CLibxmpSession(const std::vector<uint8_t>& song, int32_t rate);
+    ~CLibxmpSession();
+    CLibxmpSession(const CLibxmpSession&) = delete;
+    CLibxmpSession& operator=(const CLibxmpSession&) = delete;
 
     // False when libxmp could not load or start the song; then nothing else may be called.
     bool Started() const { return started; }
