@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MusicTestSupport.h"
+#include "music/MixKernels.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 #include "tools/xmwriter/XmWriter.h"

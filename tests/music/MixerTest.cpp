@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MusicTestSupport.h"
+#include "music/MixKernels.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 
