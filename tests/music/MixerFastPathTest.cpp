@@ -286,10 +286,9 @@ TEST(MixerFastPathSong, DenseSongRendersAsThePlainLoopDid)
         constexpr int32_t Seconds = 4;
         XmModule* module = LoadXm(DenseSong());
         ASSERT_NE(module, nullptr);
-        outputRate = 44100;
-        ASSERT_TRUE(StartOfflineRender(module));
-        std::vector<int16_t> pcm(2 * size_t(outputRate) * Seconds);
-        RenderOffline(pcm.data(), outputRate * Seconds);
+        ASSERT_TRUE(StartOfflineRender(module, PlaybackRate));
+        std::vector<int16_t> pcm(2 * size_t(PlaybackRate) * Seconds);
+        RenderOffline(pcm.data(), PlaybackRate * Seconds);
         StopOfflineRender();
         FreeModule(module);
         EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 1000);  // the song is heard

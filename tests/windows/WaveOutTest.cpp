@@ -87,7 +87,7 @@ TEST(WaveOutToFile, PlaysTheOfflineRenderBitForBit)
     XmModule* module = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
     ASSERT_NE(module, nullptr);
     std::vector<int16_t> rendered(played.size());
-    ASSERT_TRUE(StartOfflineRender(module));
+    ASSERT_TRUE(StartOfflineRender(module, PlaybackRate));
     RenderOffline(rendered.data(), int32_t(rendered.size() / 2));
     StopOfflineRender();
     FreeModule(module);
