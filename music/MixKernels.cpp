@@ -1,3 +1,6 @@
+// Each kernel's plain loop is the reference; its SSE2 and AVX2 twins do the same operations
+// on the same values in more lanes, so every sample comes out bit for bit the same
+// (tests/music/MixerFastPathTest.cpp holds them to it).
 #include "music/MixKernels.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "GifTestSupport.h"
+#include "tests/support/GifTestSupport.h"
 
 using namespace giftest;
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "MusicTestSupport.h"
+#include "tests/support/MusicTestSupport.h"
 #include "music/OfflineRender.h"
 #include "tools/xmwriter/XmWriter.h"
 

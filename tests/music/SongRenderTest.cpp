@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "MusicTestSupport.h"
+#include "tests/support/MusicTestSupport.h"
 #include "music/SongRender.h"
 #include "tools/xmwriter/XmWriter.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
-#include "SongFixture.h"
+#include "tests/support/SongFixture.h"
 #include "music/Loader.h"
 #include "music/MemStream.h"
 #include "music/Mixer.h"

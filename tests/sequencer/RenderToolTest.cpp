@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 #include <gtest/gtest.h>
-#include "SongFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace {
 

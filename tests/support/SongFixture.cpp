@@ -1,4 +1,4 @@
-#include "SongFixture.h"
+#include "tests/support/SongFixture.h"
 #include <cstring>
 #include <gtest/gtest.h>
 #include "music/Loader.h"
