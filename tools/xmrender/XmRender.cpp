@@ -159,7 +159,6 @@ int main(int argc, char** argv)
     Song song;
     if (const std::string songError = ChooseSong(songPath, song); !songError.empty())
         return Fail(songError);
-    const std::string& songName = song.name;
 
     const bool untilRepeat = seconds <= 0.0;
     const int64_t limit = static_cast<int64_t>((untilRepeat ? PassLimitSeconds : seconds) * rate);
@@ -173,7 +172,7 @@ int main(int argc, char** argv)
 
     XmModule* module = LoadModuleFromMemory(song.data, static_cast<int32_t>(song.size));
     if (module == nullptr)
-        return Fail(songName + " is not a playable XM file");
+        return Fail(song.name + " is not a playable XM file");
     CSongRender render(module, rate);
     if (!render.Started())
         return Fail("out of memory");
@@ -199,7 +198,7 @@ int main(int argc, char** argv)
     }
 
     if (untilRepeat && !result.passEnded)
-        std::fprintf(stderr, "xmrender: %s did not repeat within %.0f s; stopped there\n", songName.c_str(),
+        std::fprintf(stderr, "xmrender: %s did not repeat within %.0f s; stopped there\n", song.name.c_str(),
                      PassLimitSeconds);
     std::fprintf(stderr, "xmrender: wrote %s: %.3f s at %d Hz\n", outputPath.c_str(), double(result.frames) / rate,
                  rate);
