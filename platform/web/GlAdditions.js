@@ -34,18 +34,32 @@ mergeInto(LibraryManager.library, {
       _glDisable = function(cap) { QuillGl.setEnabled(cap, false, disable); };
       var createRenderer = GLImmediate.createRenderer;
       GLImmediate.createRenderer = function() {
-        if (!GLEmulation.lightingEnabled || !(QuillGl.colorMaterial || GLEmulation.lightModelTwoSide))
-          return createRenderer.apply(this, arguments);
+        var lit = GLEmulation.lightingEnabled && (QuillGl.colorMaterial || GLEmulation.lightModelTwoSide);
+        var points = GLImmediate.mode == GLctx.POINTS;
+        if (!lit && !points) return createRenderer.apply(this, arguments);
         // The renderer compiles its shaders on the way: hand it ours.
         var shaderSource = GLctx.shaderSource;
         GLctx.shaderSource = function(shader, source) {
-          shaderSource.call(GLctx, shader, QuillGl.patchShader(source));
+          if (lit) source = QuillGl.patchLighting(source);
+          if (points) source = QuillGl.patchPoints(source);
+          shaderSource.call(GLctx, shader, source);
         };
+        var renderer;
         try {
-          return createRenderer.apply(this, arguments);
+          renderer = createRenderer.apply(this, arguments);
         } finally {
           delete GLctx.shaderSource;
         }
+        if (points) {
+          var halfPixel = GLctx.getUniformLocation(renderer.program, 'u_quillHalfPixel');
+          var prepare = renderer.prepare;
+          renderer.prepare = function() {
+            prepare.apply(this, arguments);
+            var viewport = GLctx.getParameter(GLctx.VIEWPORT);
+            GLctx.uniform2f(halfPixel, 1 / viewport[2], 1 / viewport[3]);
+          };
+        }
+        return renderer;
       };
     },
 
@@ -99,7 +113,7 @@ mergeInto(LibraryManager.library, {
     // Rewrites one of the emulation's lit shaders. Its vertex shader works out v_color between
     // the normal and the final clamp; ours does that with quillLit, and with two-sided lighting
     // also v_backColor, which the fragment shader takes for back faces.
-    patchShader: function(source) {
+    patchLighting: function(source) {
       var twoSide = GLEmulation.lightModelTwoSide;
       var main = source.indexOf('void main()');
       if (source.indexOf('gl_Position') >= 0) {
@@ -118,6 +132,19 @@ mergeInto(LibraryManager.library, {
       if (!twoSide || main < 0) return source;
       return source.slice(0, main) + 'varying vec4 v_backColor;\n' +
         source.slice(main).replace(/\bv_color\b/g, '(gl_FrontFacing ? v_color : v_backColor)');
+    },
+
+    // OpenGL lights the pixel a point's centre falls in, rounding down where it falls on a
+    // pixel's edge (as the intro's points do, at whole coordinates); WebGL takes the pixels
+    // whose centres the point covers, which leaves that choice to the rasteriser. Half a
+    // pixel up and to the right puts the centre in the middle of OpenGL's pixel.
+    patchPoints: function(source) {
+      var size = 'gl_PointSize = u_pointSize;';
+      var at = source.indexOf(size);
+      if (at < 0) return source;
+      at += size.length;
+      return 'uniform vec2 u_quillHalfPixel;\n' + source.slice(0, at) +
+        '\n  gl_Position.xy += u_quillHalfPixel * gl_Position.w;' + source.slice(at);
     },
 
     // One vertex of the current primitive, with the current colour, normal and texture
