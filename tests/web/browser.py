@@ -57,7 +57,8 @@ class Browser:
             if self.process.poll() is not None or time.time() > deadline:
                 raise RuntimeError("chromium did not start; see " + self.log.name)
             time.sleep(0.1)
-        self.port = int(open(port_file).read().split()[0])
+        with open(port_file) as f:
+            self.port = int(f.read().split()[0])
 
     def page(self):
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % self.port))

@@ -4,10 +4,12 @@
     with no underrun;
   - a person's path: the question, No, a running intro, Escape and the end; Yes asks for
     full screen.
-usage: page_test.py --page out/web --native-frames DIR --song SONG.wav [--diff-picture OUT.png]
-The native frames are quillarion-capture's --at 0,1000,5000; the song is xmrender's render."""
+usage: page_test.py --page out/web --work DIR --capture quillarion-capture --xmrender xmrender
+                    [--diff-picture OUT.png]
+The native frames and the song's render are made in the work folder by the two tools."""
 import argparse
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -22,10 +24,23 @@ WIDTH, HEIGHT = 800, 600
 CHANNEL_TOLERANCE = 8          # a pixel differs when a channel differs by more than this
 MOST_DIFFERING_PIXELS = 0.005  # of all pixels
 SOUND_SECONDS = 10
+RENDER_SECONDS = 2 * SOUND_SECONDS  # more than the page plays in its run
 LOGO_ROWS = (0, 220)           # the logo across the top
 OBJECT_ROWS = (220, 550)       # the band of the metaball object and the scroller
 
 args = None
+
+
+def make_references():
+    """The native capture of the frames and the offline render of the song, in the work folder."""
+    os.makedirs(args.work, exist_ok=True)
+    args.native_frames = os.path.join(args.work, "native")
+    args.song = os.path.join(args.work, "song.wav")
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", LIBGL_ALWAYS_SOFTWARE="1")
+    subprocess.run([args.capture, "--at", ",".join(map(str, FRAME_TIMES)), "--out", args.native_frames],
+                   env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([args.xmrender, "-o", args.song, "--seconds", str(RENDER_SECONDS)],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def differing_pixels(a, b):
@@ -180,10 +195,12 @@ def main():
     global args
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True, help="the folder of index.html")
-    parser.add_argument("--native-frames", required=True, help="quillarion-capture --at 0,1000,5000 --out DIR")
-    parser.add_argument("--song", required=True, help="xmrender's render of the built-in song (WAV)")
+    parser.add_argument("--work", required=True, help="a folder for the native frames and the song's render")
+    parser.add_argument("--capture", required=True, help="the native quillarion-capture")
+    parser.add_argument("--xmrender", required=True, help="the native xmrender")
     parser.add_argument("--diff-picture", help="where to write the picture of the largest frame difference")
     args, rest = parser.parse_known_args()
+    make_references()
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 
 
