@@ -90,6 +90,17 @@ class PageTest(unittest.TestCase):
         cls.browser.close()
         cls.server.close()
 
+    def setUp(self):
+        self.page_scripts = []
+
+    def tearDown(self):
+        for identifier in self.page_scripts:
+            self.page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=identifier)
+
+    def add_page_script(self, source):
+        """Runs source first in every page this test opens."""
+        self.page_scripts.append(self.page.call("Page.addScriptToEvaluateOnNewDocument", source=source)["identifier"])
+
     def open(self, query=""):
         self.page.open(self.server.url + "index.html" + query)
         self.page.wait_for("document.getElementById('box').open", what="the question")
@@ -177,9 +188,24 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.page.evaluate("window.quillFrameCount"), count, "frames go on after the end")
         self.assertEqual(self.canvas(), still, "the canvas changes after the end")
 
+    def test_without_webgl_the_error_box_ends_the_program(self):
+        self.add_page_script("""
+            const getContext = HTMLCanvasElement.prototype.getContext;
+            HTMLCanvasElement.prototype.getContext = function(kind) {
+                return kind.startsWith('webgl') ? null : getContext.apply(this, arguments); };""")
+        self.open()
+        self.page.click("#box-no")
+        self.page.wait_for("document.getElementById('box').open && "
+                           "document.getElementById('box-caption').textContent === 'ERROR'", what="the error box")
+        self.assertEqual(self.page.evaluate("document.getElementById('box-text').textContent"),
+                         "Cannot initialize OpenGL!")
+        self.page.click("#box-ok")
+        self.page.wait_for("window.quillEnded === true", what="the end")
+        self.assertEqual(self.page.evaluate("window.quillFrameCount"), 0)
+
     def test_yes_asks_for_full_screen(self):
         # Counts the page's requests for full screen, whether or not the headless browser grants them.
-        self.page.call("Page.addScriptToEvaluateOnNewDocument", source="""
+        self.add_page_script("""
             window.quillFullscreenAsks = 0;
             const request = HTMLCanvasElement.prototype.requestFullscreen;
             HTMLCanvasElement.prototype.requestFullscreen = function() {
