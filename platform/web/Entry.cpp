@@ -5,6 +5,6 @@
 int main()
 {
     const int exitCode = ProgramMain(nullptr);
-    quill_program_ended(exitCode);
+    PageProgramEnded(exitCode);
     return exitCode;
 }

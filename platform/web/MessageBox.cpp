@@ -7,7 +7,7 @@ namespace platform {
 MessageBoxResult ShowMessageBox(const char* text, const char* caption, MessageBoxStyle style)
 {
     const bool question = style == MessageBoxStyle::YesNo;
-    const bool yes = quill_message_box(text, caption, question ? 1 : 0) != 0;
+    const bool yes = PageMessageBox(text, caption, question ? 1 : 0) != 0;
     if (!question)
         return MessageBoxResult::Ok;
     return yes ? MessageBoxResult::Yes : MessageBoxResult::No;

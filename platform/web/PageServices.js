@@ -91,8 +91,8 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  quill_message_box__deps: ['$QuillPage'],
-  quill_message_box: function(text, caption, question) {
+  PageMessageBox__deps: ['$QuillPage'],
+  PageMessageBox: function(text, caption, question) {
     return Asyncify.handleSleep(function(wakeUp) {
       QuillPage.ask(UTF8ToString(caption), UTF8ToString(text), question, function(result) {
         wakeUp(result ? 1 : 0);
@@ -100,8 +100,8 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  quill_listen_keys__deps: ['$QuillPage', 'WebKeyDown'],
-  quill_listen_keys: function(listen) {
+  PageListenKeys__deps: ['$QuillPage', 'WebKeyDown'],
+  PageListenKeys: function(listen) {
     if (QuillPage.keyListener) {
       window.removeEventListener('keydown', QuillPage.keyListener);
       QuillPage.keyListener = null;
@@ -117,7 +117,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // Full screen needs the user's gesture; the answer to the question has just given one.
-  quill_request_fullscreen: function() {
+  PageRequestFullscreen: function() {
     var canvas = Module.canvas;
     if (!document.fullscreenEnabled || !canvas.requestFullscreen) return 0;
     if (navigator.userActivation && !navigator.userActivation.isActive) return 0;
@@ -125,20 +125,20 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  quill_exit_fullscreen: function() {
+  PageExitFullscreen: function() {
     if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
   },
 
-  quill_show_cursor: function(show) {
+  PageShowCursor: function(show) {
     Module.canvas.style.cursor = show ? '' : 'none';
   },
 
-  quill_set_title: function(title) {
+  PageSetTitle: function(title) {
     document.title = UTF8ToString(title);
   },
 
-  quill_create_context__deps: ['$Browser', '$GL', '$QuillPage'],
-  quill_create_context: function() {
+  PageCreateContext__deps: ['$Browser', '$GL', '$QuillPage'],
+  PageCreateContext: function() {
     // As a desktop double-buffered context: no alpha, no antialiasing, 16 or more depth bits.
     var attributes = {
       alpha: false, depth: true, stencil: false, antialias: false,
@@ -150,27 +150,27 @@ mergeInto(LibraryManager.library, {
     return ctx.getParameter(ctx.DEPTH_BITS);
   },
 
-  quill_delete_context__deps: ['$GL', '$QuillPage'],
-  quill_delete_context: function() {
+  PageDeleteContext__deps: ['$GL', '$QuillPage'],
+  PageDeleteContext: function() {
     if (QuillPage.context) GL.deleteContext(QuillPage.context);
     QuillPage.context = 0;
   },
 
   // The frame is shown when control goes back to the browser; the next one starts on the
   // next animation frame.
-  quill_swap_buffers: function() {
+  PageSwapBuffers: function() {
     Asyncify.handleSleep(function(wakeUp) {
       if (Module.onFrame) Module.onFrame();
       requestAnimationFrame(function() { wakeUp(); });
     });
   },
 
-  quill_ticks: function() {
+  PageTicks: function() {
     return (Module.quillClock ? Module.quillClock() : performance.now()) >>> 0;
   },
 
-  quill_audio_open__deps: ['$QuillPage'],
-  quill_audio_open: function(rate) {
+  PageAudioOpen__deps: ['$QuillPage'],
+  PageAudioOpen: function(rate) {
     var AudioContextType = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextType) return 0;
     var context;
@@ -192,8 +192,8 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  quill_audio_write__deps: ['$QuillPage'],
-  quill_audio_write: function(ring, bytes) {
+  PageAudioWrite__deps: ['$QuillPage'],
+  PageAudioWrite: function(ring, bytes) {
     var audio = QuillPage.audio;
     audio.ring = ring;
     audio.ringBytes = bytes;
@@ -202,20 +202,20 @@ mergeInto(LibraryManager.library, {
     if (audio.context.state === 'suspended') audio.context.resume();
   },
 
-  quill_audio_position__deps: ['$QuillPage'],
-  quill_audio_position: function() {
+  PageAudioPosition__deps: ['$QuillPage'],
+  PageAudioPosition: function() {
     return QuillPage.audio.played;
   },
 
-  quill_audio_reset__deps: ['$QuillPage'],
-  quill_audio_reset: function() {
+  PageAudioReset__deps: ['$QuillPage'],
+  PageAudioReset: function() {
     var audio = QuillPage.audio;
     audio.node.disconnect();
     audio.ring = 0;
   },
 
-  quill_audio_close__deps: ['$QuillPage'],
-  quill_audio_close: function() {
+  PageAudioClose__deps: ['$QuillPage'],
+  PageAudioClose: function() {
     var audio = QuillPage.audio;
     audio.node.onaudioprocess = null;
     audio.context.close();
@@ -224,7 +224,7 @@ mergeInto(LibraryManager.library, {
     QuillPage.audio = null;
   },
 
-  quill_program_ended: function(exitCode) {
+  PageProgramEnded: function(exitCode) {
     if (Module.onEnded) Module.onEnded(exitCode);
   },
 });

@@ -6,7 +6,7 @@ namespace platform {
 
 uint32_t GetTickCount()
 {
-    return quill_ticks();
+    return PageTicks();
 }
 
 }  // namespace platform

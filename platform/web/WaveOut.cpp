@@ -10,24 +10,24 @@ public:
     bool Open(int rate) override
     {
         Close();
-        open = quill_audio_open(rate) != 0;
+        open = PageAudioOpen(rate) != 0;
         return open;
     }
     void Write(const int16_t* ring, uint32_t bytes) override
     {
         if (open)
-            quill_audio_write(ring, bytes);
+            PageAudioWrite(ring, bytes);
     }
-    uint32_t GetPosition() override { return open ? quill_audio_position() : 0; }
+    uint32_t GetPosition() override { return open ? PageAudioPosition() : 0; }
     void Reset() override
     {
         if (open)
-            quill_audio_reset();
+            PageAudioReset();
     }
     void Close() override
     {
         if (open)
-            quill_audio_close();
+            PageAudioClose();
         open = false;
     }
 

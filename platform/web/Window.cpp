@@ -26,13 +26,13 @@ int reportedDepthBitsOverride = -1;
 bool RegisterWindowClass(InstanceHandle, WindowProcedure procedure)
 {
     windowProcedure = procedure;
-    quill_listen_keys(1);
+    PageListenKeys(1);
     return true;
 }
 
 void UnregisterWindowClass()
 {
-    quill_listen_keys(0);
+    PageListenKeys(0);
     windowProcedure = nullptr;
     queue.clear();
 }
@@ -40,22 +40,22 @@ void UnregisterWindowClass()
 // The canvas keeps its 800 x 600 pixels; in full screen the page scales it to the screen.
 bool ChangeDisplayMode(unsigned, unsigned, int)
 {
-    return quill_request_fullscreen() != 0;
+    return PageRequestFullscreen() != 0;
 }
 
 void RestoreDisplayMode()
 {
-    quill_exit_fullscreen();
+    PageExitFullscreen();
 }
 
 void ShowCursor(bool show)
 {
-    quill_show_cursor(show ? 1 : 0);
+    PageShowCursor(show ? 1 : 0);
 }
 
 Window* CreateAppWindow(const char* title, unsigned width, unsigned height, bool)
 {
-    quill_set_title(title);
+    PageSetTitle(title);
     appWindow = new Window{width, height};
     return appWindow;
 }
@@ -69,7 +69,7 @@ void DestroyAppWindow(Window* window)
 
 GLContext* CreateContext(Window*, const PixelFormat&, int* depthBits)
 {
-    const int bits = quill_create_context();
+    const int bits = PageCreateContext();
     if (bits < 0)
         return nullptr;
     *depthBits = reportedDepthBitsOverride >= 0 ? reportedDepthBitsOverride : bits;
@@ -87,13 +87,17 @@ void DeleteContext(GLContext* context)
 {
     if (!context)
         return;
-    quill_delete_context();
+    PageDeleteContext();
     delete context;
 }
 
+// The intro's loop stays as on the desktop: render, swap, look at the queue. The swap waits
+// for the browser's next animation frame (ASYNCIFY puts the program's stack aside meanwhile),
+// so the browser shows each frame, runs its events and its audio pulls between two frames,
+// and paces the loop at the display's rate.
 void SwapBuffers(Window*)
 {
-    quill_swap_buffers();
+    PageSwapBuffers();
 }
 
 void OverrideReportedDepthBits(int bits)
