@@ -108,7 +108,6 @@ mergeInto(LibraryManager.library, {
     }
     if (!listen) return;
     QuillPage.keyListener = function(e) {
-      if (e.repeat) return;
       var escape = e.key === 'Escape';
       if (escape) e.preventDefault();
       _WebKeyDown(escape ? 27 : e.keyCode);
@@ -121,7 +120,12 @@ mergeInto(LibraryManager.library, {
     var canvas = Module.canvas;
     if (!document.fullscreenEnabled || !canvas.requestFullscreen) return 0;
     if (navigator.userActivation && !navigator.userActivation.isActive) return 0;
-    canvas.requestFullscreen().catch(function() { canvas.style.cursor = ''; });
+    // Refused, or left later: the intro runs on in the canvas, with the pointer.
+    var showPointer = function() { canvas.style.cursor = ''; };
+    canvas.requestFullscreen().catch(showPointer);
+    document.onfullscreenchange = function() {
+      if (!document.fullscreenElement) showPointer();
+    };
     return 1;
   },
 
