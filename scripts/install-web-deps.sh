@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(emscripten cmake ninja-build gzip)
 if [ "${1:-build}" = test ]; then
-  packages+=(chromium python3 python3-websocket ffmpeg)
+  packages+=(chromium python3 python3-websocket)
 fi
 
 missing=()
