@@ -183,8 +183,9 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       return 0;
     }
-    // The largest buffer: the most time for the page to answer each pull.
-    var node = context.createScriptProcessor(4096, 0, 2);
+    // Pulls of about 186 ms at 44100 Hz: time enough for the page to answer each one while it
+    // draws, and still small beside the two seconds the ring holds.
+    var node = context.createScriptProcessor(8192, 0, 2);
     node.onaudioprocess = QuillPage.pull;
     QuillPage.audio = {context: context, node: node, ring: 0, ringBytes: 0, readPosition: 0, played: 0};
     QuillPage.lastContext = context;  // kept after closing, so that the page can tell
