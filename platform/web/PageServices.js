@@ -64,15 +64,17 @@ mergeInto(LibraryManager.library, {
       // A buffer whose start the audio clock has already passed was not there in time.
       if (e.playbackTime < audio.context.currentTime) QuillPage.underruns++;
       QuillPage.pulls++;
-      var chunk = new Int16Array(frames * 2);
+      var chunk = Module.onAudioChunk ? new Int16Array(frames * 2) : null;
       var ringSamples = audio.ringBytes >> 1;
       var at = audio.readPosition >> 1;
       var base = audio.ring >> 1;
       for (var i = 0; i < frames; i++) {
         var l = HEAP16[base + at];
         var r = HEAP16[base + at + 1];
-        chunk[2 * i] = l;
-        chunk[2 * i + 1] = r;
+        if (chunk) {
+          chunk[2 * i] = l;
+          chunk[2 * i + 1] = r;
+        }
         left[i] = l / 32768;
         right[i] = r / 32768;
         at += 2;
@@ -80,7 +82,7 @@ mergeInto(LibraryManager.library, {
       }
       audio.readPosition = at << 1;
       audio.played = (audio.played + frames * 4) >>> 0;
-      if (Module.onAudioChunk) Module.onAudioChunk(chunk);
+      if (chunk) Module.onAudioChunk(chunk);
       _WebAudioPulled();
     },
 
