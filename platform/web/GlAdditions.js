@@ -10,7 +10,9 @@
 // - glLightModeli, glPushAttrib and glPopAttrib (the enable bits), which do not link;
 // - gluPerspective multiplies the current matrix instead of replacing it;
 // - glReadPixels reads GL_RGB as well as GL_RGBA;
-// - glTexImage2D takes the old component counts 1 to 4 as internal formats.
+// - glTexImage2D takes the old component counts 1 to 4 as internal formats;
+// - the fixed-function hints and smooth shading are what WebGL does anyway, so they are
+//   taken quietly instead of raising GL errors and warnings.
 // The emulation writes its shaders itself; the lighting part of its vertex shader is replaced
 // by ours where colour material or two-sided lighting is on.
 mergeInto(LibraryManager.library, {
@@ -277,6 +279,16 @@ mergeInto(LibraryManager.library, {
     }
     var view = emscriptenWebGLGetTexPixelData(type, format, width, height, pixels, format);
     if (view) GLctx.readPixels(x, y, width, height, format, type, view);
+  },
+
+  glHint: function(target, mode) {
+    // GL_PERSPECTIVE_CORRECTION_HINT to GL_FOG_HINT: WebGL always interpolates in perspective.
+    if (target >= 0x0C50 && target <= 0x0C54) return;
+    GLctx.hint(target, mode);
+  },
+
+  glShadeModel: function(mode) {
+    if (mode != 0x1D01 /* GL_SMOOTH */) warnOnce('GL additions: only smooth shading is emulated');
   },
 
   glTexImage2D__deps: ['$emscriptenWebGLGetTexPixelData'],

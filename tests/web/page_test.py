@@ -152,6 +152,7 @@ class PageTest(unittest.TestCase):
         logo = rows_of(second, LOGO_ROWS)
         self.assertGreater(sum(logo) / len(logo), 20, "the logo band is dark")
         self.assertEqual(self.page.evaluate("document.fullscreenElement"), None)
+        self.assertEqual(self.page.evaluate("Module.ctx.getError()"), 0, "a GL call failed")
 
         time.sleep(max(0, SOUND_SECONDS - (time.time() - started)))
         seconds = time.time() - started
