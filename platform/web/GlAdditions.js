@@ -7,6 +7,7 @@
 // - colour material (glColorMaterial, GL_COLOR_MATERIAL): the lit colour takes the vertex
 //   colours as the material instead of the fixed material;
 // - two-sided lighting: back faces are lit with the reversed normal instead of staying black;
+// - a point at whole coordinates lights the pixel OpenGL rounds it to, not the one beside it;
 // - glLightModeli, glPushAttrib and glPopAttrib (the enable bits), which do not link;
 // - gluPerspective multiplies the current matrix instead of replacing it;
 // - glReadPixels reads GL_RGB as well as GL_RGBA;
@@ -14,7 +15,8 @@
 // - the fixed-function hints and smooth shading are what WebGL does anyway, so they are
 //   taken quietly instead of raising GL errors and warnings.
 // The emulation writes its shaders itself; the lighting part of its vertex shader is replaced
-// by ours where colour material or two-sided lighting is on.
+// by ours where colour material or two-sided lighting is on, and its point shader is moved by
+// half a pixel.
 mergeInto(LibraryManager.library, {
   $QuillGl__deps: ['$GLImmediate', '$GLEmulation', 'glEnable', 'glDisable', 'glLightModelf'],
   $QuillGl__postset: 'QuillGl.init();',
