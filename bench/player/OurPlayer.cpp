@@ -2,6 +2,7 @@
 
 #include "bench/player/Players.h"
 #include "music/MemStream.h"
+#include "music/Mixer.h"
 
 double CpuSeconds()
 {
@@ -40,4 +41,38 @@ RenderRun RenderWithOurs(const std::vector<uint8_t>& song, int64_t frames, bool 
     run.cpuSeconds = CpuSeconds() - start;
     run.ok = true;
     return run;
+}
+
+namespace {
+
+XmTickHandler sequencerTick = nullptr;
+int64_t countedVoiceFrames = 0;
+
+// The sequencer's tick, then a count of the voices it leaves sounding (with a sample and a gain
+// that is not zero) times the frames of the tick.
+void CountingTick(XmModule* module)
+{
+    sequencerTick(module);
+    int64_t sounding = 0;
+    for (int i = 0; i < MixedVoiceCount; ++i) {
+        const MixVoice& v = mixVoices[i];
+        if (v.sample && (v.gainLeft | v.gainRight | v.appliedLeft | v.appliedRight) != 0)
+            ++sounding;
+    }
+    countedVoiceFrames += sounding * module->samplesPerTick;
+}
+
+}  // namespace
+
+int64_t CountVoiceFrames(const std::vector<uint8_t>& song, int64_t frames)
+{
+    XmModule* module = LoadModuleFromMemory(song.data(), int32_t(song.size()));
+    CSongRender render(module, PlaybackRate);
+    if (!render.Started())
+        return 0;
+    sequencerTick = module->tickHandler;
+    module->tickHandler = CountingTick;
+    countedVoiceFrames = 0;
+    render.Render(frames, RenderLength::Limit, [](const int16_t*, int32_t) { return true; });
+    return countedVoiceFrames;
 }

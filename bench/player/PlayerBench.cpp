@@ -5,7 +5,10 @@
 //   player_bench [--reps N] [--seconds S] [--hash] [--only NAME] [SONG.xm ...]
 //
 // The songs are the built-in song (when this build has one), a 32-channel stress song, a
-// 10-channel song with pitch effects on every channel and any files given. --hash prints a hash of each song's output
+// 10-channel song with pitch effects on every channel, an 8-channel chiptune song of short
+// sample loops and any files given. Beside the multiples of real time, the cost of our player
+// per voice-frame (CPU time over the frames times the voices sounding in them) compares the
+// songs with each other. --hash prints a hash of each song's output
 // instead of timing it, so that a change to the mixer can be shown to leave the output unchanged.
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "assets/Assets.h"
 #include "bench/player/PassLength.h"
 #include "bench/player/Players.h"
+#include "bench/player/ChiptuneSong.h"
 #include "bench/player/EffectSong.h"
 #include "bench/player/StressSong.h"
 
@@ -119,7 +123,7 @@ int main(int argc, char** argv)
     app.add_option("--seconds", seconds, "render this long instead of one pass")->check(CLI::PositiveNumber);
     app.add_flag("--hash", hash, "print a hash of each output instead of timing");
     app.add_option("--only", only,
-                   "run only the song of this name (built-in, stress-32ch, effects-10ch or a file name)");
+                   "run only the song of this name (built-in, stress-32ch, effects-10ch, chiptune-8ch or a file name)");
     app.add_option("songs", paths, "more XM files");
     CLI11_PARSE(app, argc, argv);
 
@@ -128,6 +132,7 @@ int main(int argc, char** argv)
         songs.push_back({"built-in", std::vector<uint8_t>(SongModule.data, SongModule.data + SongModule.size)});
     songs.push_back({"stress-32ch", MakeStressSong()});
     songs.push_back({"effects-10ch", MakeEffectSong()});
+    songs.push_back({"chiptune-8ch", MakeChiptuneSong()});
     for (const std::string& path : paths) {
         Song song{path, {}};
         if (!ReadFile(path, song.bytes)) {
@@ -168,8 +173,8 @@ int main(int argc, char** argv)
                 seconds > 0.0 ? "fixed length" : "one pass", PlaybackRate, reps, MinSecondsPerPlayer);
     if (!LibxmpAvailable())
         std::printf("(built without libxmp: no comparison)\n");
-    std::printf("%-16s %8s %10s %5s %10s %10s %10s %10s %12s\n", "song", "seconds", "frames", "runs", "ours ms",
-                "ours xRT", "libxmp ms", "libxmp xRT", "ours/libxmp");
+    std::printf("%-16s %8s %10s %5s %10s %10s %10s %10s %10s %12s\n", "song", "seconds", "frames", "runs", "ours ms",
+                "ours xRT", "ns/v-frame", "libxmp ms", "libxmp xRT", "ours/libxmp");
     bool failed = false;
     for (const Song& song : songs) {
         Timing t;
@@ -179,8 +184,10 @@ int main(int argc, char** argv)
             continue;
         }
         const double audio = double(song.frames) / PlaybackRate;
-        std::printf("%-16s %8.1f %10lld %5d %10.1f %10.1f", song.name.c_str(), audio,
-                    static_cast<long long>(song.frames), t.runs, 1e3 * t.oursSeconds, audio / t.oursSeconds);
+        const int64_t voiceFrames = CountVoiceFrames(song.bytes, song.frames);
+        std::printf("%-16s %8.1f %10lld %5d %10.1f %10.1f %10.2f", song.name.c_str(), audio,
+                    static_cast<long long>(song.frames), t.runs, 1e3 * t.oursSeconds, audio / t.oursSeconds,
+                    voiceFrames > 0 ? 1e9 * t.oursSeconds / double(voiceFrames) : 0.0);
         if (t.libxmpSeconds > 0.0)
             std::printf(" %10.1f %10.1f %12.2f", 1e3 * t.libxmpSeconds, audio / t.libxmpSeconds,
                         t.libxmpSeconds / t.oursSeconds);

@@ -16,6 +16,11 @@ struct RenderRun {
 
 RenderRun RenderWithOurs(const std::vector<uint8_t>& song, int64_t frames, bool hashOutput);
 
+// The voice-frames our player mixes in frames of the song: at each tick, the voices that sound
+// (with a sample and a gain that is not zero) times the tick's frames. Not timed; 0 when the
+// song does not load.
+int64_t CountVoiceFrames(const std::vector<uint8_t>& song, int64_t frames);
+
 // False when this build has no libxmp; RenderWithLibxmp then fails every run.
 bool LibxmpAvailable();
 // Linear interpolation, 16-bit stereo at PlaybackRate in chunks of SongRenderChunkFrames as
