@@ -41,6 +41,36 @@ inline float Interpolate(const int16_t* data, uint64_t position)
 
 #if defined(__SSE2__)
 
+// 16-bit factors (low half for the first sample, high half for the second).
+constexpr int32_t FirstOfPair = 0x00000001;       // 1 x s0 + 0 x s1
+constexpr int32_t SecondMinusFirst = 0x0001FFFF;  // -1 x s0 + 1 x s1
+
+// The two samples at the position and after it in the low lane (the first in its low half).
+inline __m128i SamplePair(const int16_t* data, uint64_t position)
+{
+    return _mm_loadu_si32(data + (position >> FractionBits));
+}
+
+// The low halves (fractions) of four positions, two in each operand, in order.
+inline __m128i LowHalves(__m128i firstTwo, __m128i lastTwo)
+{
+    return _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(firstTwo), _mm_castsi128_ps(lastTwo), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// Four frames interpolated in four lanes with the same operations on the same values as
+// Interpolate: each lane holds a sample pair (the first sample in its low half) and the
+// frame's fraction.
+inline __m128 InterpolatePairs(__m128i pairs, __m128i fractions)
+{
+    // Multiply-adds of the two 16-bit halves give the first sample and the difference
+    // s1 - s0 as exact 32-bit integers.
+    const __m128i s0 = _mm_madd_epi16(pairs, _mm_set1_epi32(FirstOfPair));
+    const __m128i difference = _mm_madd_epi16(pairs, _mm_set1_epi32(SecondMinusFirst));
+    const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), _mm_set1_ps(InterpolationScale));
+    return _mm_add_ps(_mm_cvtepi32_ps(s0), _mm_mul_ps(w, _mm_cvtepi32_ps(difference)));
+}
+
 // Four consecutive frames at a time: the sample pairs are read one by one, the rest runs
 // in four lanes with the same operations on the same values as Interpolate, so every sum
 // is bit for bit what the one-frame loop gives.
@@ -62,14 +92,7 @@ public:
         const __m128i pairs = _mm_unpacklo_epi64(
             _mm_unpacklo_epi32(SamplePair(data, position), SamplePair(data, position + delta)),
             _mm_unpacklo_epi32(SamplePair(data, position + 2 * delta), SamplePair(data, position + 3 * delta)));
-        // Multiply-adds of the two 16-bit halves give the first sample and the difference
-        // s1 - s0 as exact 32-bit integers.
-        const __m128i s0 = _mm_madd_epi16(pairs, _mm_set1_epi32(FirstOfPair));
-        const __m128i difference = _mm_madd_epi16(pairs, _mm_set1_epi32(SecondMinusFirst));
-        const __m128i fractions = _mm_castps_si128(
-            _mm_shuffle_ps(_mm_castsi128_ps(early), _mm_castsi128_ps(late), _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), _mm_set1_ps(InterpolationScale));
-        return _mm_add_ps(_mm_cvtepi32_ps(s0), _mm_mul_ps(w, _mm_cvtepi32_ps(difference)));
+        return InterpolatePairs(pairs, LowHalves(early, late));
     }
 
     void Advance()
@@ -80,16 +103,6 @@ public:
     }
 
 private:
-    // 16-bit factors (low half for the first sample, high half for the second).
-    static constexpr int32_t FirstOfPair = 0x00000001;       // 1 x s0 + 0 x s1
-    static constexpr int32_t SecondMinusFirst = 0x0001FFFF;  // -1 x s0 + 1 x s1
-
-    // The two samples at the position and after it in the low lane (the first in its low half).
-    static __m128i SamplePair(const int16_t* data, uint64_t position)
-    {
-        return _mm_loadu_si32(data + (position >> FractionBits));
-    }
-
     uint64_t position;  // of the first of the four frames
     uint64_t delta;
     __m128i early;  // positions of frames 0 and 1, for their fractions
@@ -111,11 +124,50 @@ inline void AddFourFrames(float* out, __m128 s, __m128 gainsFirstTwo, __m128 gai
 // 32-bit lane each with the first sample in the low half.
 __attribute__((target("avx2"))) inline __m128i FourPairs(const int16_t* data, uint64_t position, uint64_t delta)
 {
-    const __m128i a = _mm_loadu_si32(data + (position >> FractionBits));
-    const __m128i b = _mm_loadu_si32(data + ((position + delta) >> FractionBits));
-    const __m128i c = _mm_loadu_si32(data + ((position + 2 * delta) >> FractionBits));
-    const __m128i d = _mm_loadu_si32(data + ((position + 3 * delta) >> FractionBits));
+    const __m128i a = SamplePair(data, position);
+    const __m128i b = SamplePair(data, position + delta);
+    const __m128i c = SamplePair(data, position + 2 * delta);
+    const __m128i d = SamplePair(data, position + 3 * delta);
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+}
+
+// The same at four listed positions.
+__attribute__((target("avx2"))) inline __m128i FourPairsAt(const int16_t* data, const uint64_t* positions)
+{
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(SamplePair(data, positions[0]), SamplePair(data, positions[1])),
+                              _mm_unpacklo_epi32(SamplePair(data, positions[2]), SamplePair(data, positions[3])));
+}
+
+// The low halves (fractions) of eight positions, frames 0-3 in early and 4-7 in late, in
+// frame order.
+__attribute__((target("avx2"))) inline __m256i EightLowHalves(__m256i early, __m256i late)
+{
+    const __m256 e = _mm256_castsi256_ps(early), l = _mm256_castsi256_ps(late);
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(e, l, _MM_SHUFFLE(2, 0, 2, 0))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Left and right gains for four frames.
+__attribute__((target("avx2"))) inline __m256 EightGains(float gainLeft, float gainRight)
+{
+    return _mm256_setr_ps(gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight);
+}
+
+// Interpolates eight frames from their sample pairs and fractions, with the same operations
+// on the same values as Interpolate, and adds them times the gains to the frames at out.
+__attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i pairs, __m256i fractions, __m256 gains)
+{
+    const __m256i s0 = _mm256_madd_epi16(pairs, _mm256_set1_epi32(FirstOfPair));
+    const __m256i difference = _mm256_madd_epi16(pairs, _mm256_set1_epi32(SecondMinusFirst));
+    const __m256 w
+        = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(InterpolationScale));
+    const __m256 s = _mm256_add_ps(_mm256_cvtepi32_ps(s0), _mm256_mul_ps(w, _mm256_cvtepi32_ps(difference)));
+    // s0 s0 s1 s1 | s4 s4 s5 s5 and s2 s2 s3 s3 | s6 s6 s7 s7, then frames 0-3 and 4-7.
+    const __m256 low = _mm256_unpacklo_ps(s, s), high = _mm256_unpackhi_ps(s, s);
+    _mm256_storeu_ps(
+        out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x20), gains)));
+    _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8),
+                                            _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x31), gains)));
 }
 
 // Eight frames at a time with constant gains, as FourFrames and AddFourFrames do four: the
@@ -131,34 +183,30 @@ __attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t fra
     __m256i early = _mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 2 * delta),
                                        int64_t(position + 3 * delta));
     __m256i late = _mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)));
-    const __m256 gains
-        = _mm256_setr_ps(gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight);
-    const __m256i firstOfPair = _mm256_set1_epi32(0x00000001);       // 1 x s0 + 0 x s1
-    const __m256i secondMinusFirst = _mm256_set1_epi32(0x0001FFFF);  // -1 x s0 + 1 x s1
-    const __m256 scale = _mm256_set1_ps(InterpolationScale);
+    const __m256 gains = EightGains(gainLeft, gainRight);
     for (int32_t i = 0; i + 7 < frames; i += 8) {
-        // The positions' low halves (fractions) in frame order; the sample pairs one by one.
-        const __m256 e = _mm256_castsi256_ps(early), l = _mm256_castsi256_ps(late);
-        const __m256i fractions = _mm256_permute4x64_epi64(
-            _mm256_castps_si256(_mm256_shuffle_ps(e, l, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0));
         const __m256i pairs
             = _mm256_setr_m128i(FourPairs(data, position, delta), FourPairs(data, position + 4 * delta, delta));
         position += 8 * delta;
-        const __m256i s0 = _mm256_madd_epi16(pairs, firstOfPair);
-        const __m256i difference = _mm256_madd_epi16(pairs, secondMinusFirst);
-        const __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), scale);
-        const __m256 s = _mm256_add_ps(_mm256_cvtepi32_ps(s0), _mm256_mul_ps(w, _mm256_cvtepi32_ps(difference)));
-        // s0 s0 s1 s1 | s4 s4 s5 s5 and s2 s2 s3 s3 | s6 s6 s7 s7, then frames 0-3 and 4-7.
-        const __m256 low = _mm256_unpacklo_ps(s, s), high = _mm256_unpackhi_ps(s, s);
-        float* frame = out + 2 * i;
-        _mm256_storeu_ps(frame, _mm256_add_ps(_mm256_loadu_ps(frame),
-                                              _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x20), gains)));
-        _mm256_storeu_ps(frame + 8, _mm256_add_ps(_mm256_loadu_ps(frame + 8),
-                                                  _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x31), gains)));
+        AddEightFrames(out + 2 * i, pairs, EightLowHalves(early, late), gains);
         early = _mm256_add_epi64(early, step);
         late = _mm256_add_epi64(late, step);
     }
     return position;
+}
+
+// The same at listed positions, eight frames at a time.
+__attribute__((target("avx2"))) void MixSettledAtEight(float* out, int32_t frames, const int16_t* data,
+                                                       const uint64_t* positions, float gainLeft, float gainRight)
+{
+    const __m256 gains = EightGains(gainLeft, gainRight);
+    for (int32_t i = 0; i + 7 < frames; i += 8) {
+        const uint64_t* p = positions + i;
+        const __m256i pairs = _mm256_setr_m128i(FourPairsAt(data, p), FourPairsAt(data, p + 4));
+        const __m256i early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4));
+        AddEightFrames(out + 2 * i, pairs, EightLowHalves(early, late), gains);
+    }
 }
 
 #endif
@@ -253,6 +301,34 @@ uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t po
         position += 2 * delta;
     }
     return position;
+}
+
+void MixSettledAt(float* out, int32_t frames, const int16_t* data, const uint64_t* positions, float gainLeft,
+                  float gainRight)
+{
+    int32_t i = 0;
+#if defined(QUILL_MIXER_AVX2)
+    if (frames >= 8 && mixerUsesAvx2) {
+        i = frames & ~7;
+        MixSettledAtEight(out, i, data, positions, gainLeft, gainRight);
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128 gains = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
+    for (; i + 3 < frames; i += 4) {
+        const uint64_t* p = positions + i;
+        const __m128i pairs = _mm_unpacklo_epi64(_mm_unpacklo_epi32(SamplePair(data, p[0]), SamplePair(data, p[1])),
+                                                 _mm_unpacklo_epi32(SamplePair(data, p[2]), SamplePair(data, p[3])));
+        const __m128i fractions = LowHalves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)));
+        AddFourFrames(out + 2 * i, InterpolatePairs(pairs, fractions), gains, gains);
+    }
+#endif
+    for (; i < frames; ++i) {
+        const float s = Interpolate(data, positions[i]);
+        out[2 * i] += s * gainLeft;
+        out[2 * i + 1] += s * gainRight;
+    }
 }
 
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames)

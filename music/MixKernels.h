@@ -23,6 +23,11 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
 // The same at constant gains, two frames at a time; an odd last frame is left to the caller.
 uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
                     float gainRight);
+// The same at listed positions, any number of frames: frame i reads the sample data at
+// positions[i]. For a voice whose positions do not follow one straight line (taken back
+// into a short loop every few frames).
+void MixSettledAt(float* out, int32_t frames, const int16_t* data, const uint64_t* positions, float gainLeft,
+                  float gainRight);
 
 // Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames);

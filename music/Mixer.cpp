@@ -7,6 +7,7 @@
 #include "music/MixKernels.h"
 
 MixVoice mixVoices[VoiceCount];
+bool mixerListsShortLoops = true;
 
 void ResetVoices()
 {
@@ -83,6 +84,18 @@ void SetUpRamp(MixVoice& v)
     v.rampRemaining = (dLeft || dRight) ? rampSamples : 0;
 }
 
+// A position at or after the loop start taken back into a forward loop by as many loop lengths
+// as needed: mostly one, which needs no division.
+inline uint64_t WrapForward(uint64_t position, uint64_t start, uint64_t length)
+{
+    uint64_t offset = position - start;
+    if (offset >= length)
+        offset -= length;
+    if (offset >= length)
+        offset %= length;
+    return start + offset;
+}
+
 // Takes a position that has reached the loop point back into the loop. False when the
 // sample has no loop: the voice has ended.
 bool WrapAtLoopPoint(MixVoice& v, const XmSample& s, uint64_t& position)
@@ -91,13 +104,7 @@ bool WrapAtLoopPoint(MixVoice& v, const XmSample& s, uint64_t& position)
     const uint64_t length = uint64_t(s.loopLength) << FractionBits;
     const uint64_t end = start + length;
     if (s.loopKind == LoopForward) {
-        // As many loop lengths as needed: mostly one, which needs no division.
-        uint64_t offset = position - start;
-        if (offset >= length)
-            offset -= length;
-        if (offset >= length)
-            offset %= length;
-        position = start + offset;
+        position = WrapForward(position, start, length);
         return true;
     }
     if (s.loopKind != LoopPingPong)
@@ -197,6 +204,76 @@ int64_t FramesToNextLoopPoint(const XmSample& s, uint64_t position, bool forward
     return FramesToLoopPoint(distance, step);
 }
 
+// A loop that a voice passes in fewer output frames than this is short: a kernel call per loop
+// point would cost more than the frames it mixes.
+constexpr int ShortLoopFramesLog2 = 6;
+// Frames listed and mixed per kernel call on a short loop.
+constexpr int32_t ListedFrames = 256;
+
+// Whether the rest of the call can be mixed by MixShortLoop: a settled voice whose last odd
+// frame of a segment would get the same gains as the others (no fraction of a cut ramp left
+// in its applied gains), playing inside a forward loop going forward or inside a ping-pong
+// loop, that passes the loop in fewer than 2^ShortLoopFramesLog2 frames.
+bool OnShortLoop(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
+{
+    if (!mixerListsShortLoops || gains.left != gains.oddLeft || gains.right != gains.oddRight)
+        return false;
+    const bool forward = v.playDirection == PlayForward;
+    if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)))
+        return false;
+    const uint64_t start = uint64_t(s.loopStart) << FractionBits;
+    const uint64_t length = uint64_t(s.loopLength) << FractionBits;
+    return position >= start && position - start < length && (length >> ShortLoopFramesLog2) < step;
+}
+
+// Mixes frames of a voice that OnShortLoop accepts, at its settled gains: the positions of the
+// frames are listed a chunk at a time, each taken back into the loop (by WrapAtLoopPoint) as
+// soon as it reaches the loop point, exactly where segment by segment mixing would take it,
+// and each chunk is mixed in one kernel call. Stores the position.
+void MixShortLoop(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t step,
+                  const SettledGains& gains)
+{
+    const uint64_t start = uint64_t(s.loopStart) << FractionBits;
+    const uint64_t length = uint64_t(s.loopLength) << FractionBits;
+    const uint64_t end = start + length;
+    uint64_t positions[ListedFrames];
+    while (frames > 0) {
+        const int32_t n = std::min(frames, ListedFrames);
+        if (s.loopKind == LoopForward) {
+            for (int32_t i = 0; i < n; ++i) {
+                positions[i] = position;
+                position += step;
+                if (position >= end)
+                    position = WrapForward(position, start, length);
+            }
+        } else {
+            for (int32_t i = 0; i < n;) {
+                // Positions stay below 2^63 and steps too, so a step back below the loop start
+                // is negative as a signed value rather than wrapped around.
+                uint64_t p = position;
+                if (v.playDirection == PlayForward) {
+                    for (; i < n && p < end; ++i) {
+                        positions[i] = p;
+                        p += step;
+                    }
+                } else {
+                    for (; i < n && int64_t(p) >= int64_t(start); ++i) {
+                        positions[i] = p;
+                        p -= step;
+                    }
+                }
+                if (p >= end || int64_t(p) < int64_t(start))
+                    WrapAtLoopPoint(v, s, p);
+                position = p;
+            }
+        }
+        MixSettledAt(out, n, s.data, positions, gains.left, gains.right);
+        out += 2 * n;
+        frames -= n;
+    }
+    StorePosition(v, position);
+}
+
 // Mixes frames of a sounding voice from position: along its gain ramp (advancing the ramp,
 // and settling it at the ramp's end), or at its settled gains. Returns the position after them.
 uint64_t MixSegment(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t delta,
@@ -260,6 +337,10 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames)
         }
 
         const uint64_t delta = forward ? step : 0 - step;
+        if (v.rampRemaining == 0 && !Silent(v) && OnShortLoop(v, s, position, step, gains)) {
+            MixShortLoop(v, s, out, remaining, position, step, gains);
+            return;
+        }
         if (v.rampRemaining == 0 && Silent(v)) {
             if (reachesLoopPoint && SkipSilentFrames(v, s, position, remaining, step))
                 return;

@@ -1,6 +1,7 @@
 // The mixer's fast paths (silent voices advanced without arithmetic, across any number of
 // loop points at once; the vectorised loops for settled gains, four and eight frames at a
-// time) must give exactly what the plain per-frame loop gives. The golden hashes
+// time; short loops mixed from listed positions) must give exactly what the plain per-frame
+// loop gives. The golden hashes
 // below were taken from the plain loop; they hold for x86-64 builds without FMA contraction.
 #include <gtest/gtest.h>
 
@@ -196,6 +197,88 @@ TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid)
         // Agrees with a plain per-frame reference of the mixer, including the fix that lets a ping-pong
         // loop near the sample's start bounce off both ends when one step overshoots its end.
         EXPECT_EQ(hash, 0xd1d5fbd8df936cc2ull) << (eightFrames ? "eight" : "four") << " frames at a time";
+    }
+}
+
+struct RestoreShortLoopListing {
+    const bool saved = mixerListsShortLoops;
+    ~RestoreShortLoopListing() { mixerListsShortLoops = saved; }
+};
+
+TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
+{
+    // Voices that pass their loop every few frames are mixed from listed positions; they must
+    // give the samples, positions and directions that mixing segment by segment between the
+    // loop points gives, forward and ping-pong, at steps below, at and above 1, going into and
+    // out of the listing as ramps start and end, with and without AVX2.
+    struct Case {
+        uint8_t kind;
+        uint32_t loopStart, loopLength;
+        int32_t stepWhole;
+        uint32_t stepFrac;
+        int32_t direction;
+        const char* why;
+    } cases[] = {
+        {LoopForward, 20, 16, 0, 0x6A09E667, PlayForward, "forward, 16 samples, step 0.41"},
+        {LoopForward, 0, 32, 1, 0, PlayForward, "forward from the sample's start, step 1 exactly"},
+        {LoopForward, 7, 64, 1, 0x9E3779B9, PlayForward, "forward, 64 samples, step 1.62"},
+        {LoopForward, 3, 16, 3, 0x3C6EF372, PlayForward, "forward, 16 samples, step 3.24"},
+        {LoopForward, 5, 5, 2, 0x12345678, PlayForward, "a loop shorter than one step"},
+        {LoopPingPong, 20, 16, 0, 0x6A09E667, PlayForward, "ping-pong, 16 samples, step 0.41"},
+        {LoopPingPong, 0, 32, 1, 0, PlayForward, "ping-pong from the sample's start, step 1 exactly"},
+        {LoopPingPong, 0, 16, 2, 0xBB67AE85, PlayBackward, "ping-pong at the sample's start, going back, step 2.73"},
+        {LoopPingPong, 9, 128, 6, 0x510E527F, PlayForward, "ping-pong, 128 samples, step 6.32"},
+        {LoopPingPong, 1, 3, 1, 0x80000000, PlayBackward, "ping-pong over fewer samples than one step"},
+    };
+    std::mt19937 rng(2024);
+    RestoreMixerPath restoreAvx2;
+    RestoreShortLoopListing restoreListing;
+    for (const Case& c : cases) {
+        TestSample ts(Noise(c.loopStart + c.loopLength + 11, rng), c.kind, c.loopStart, c.loopLength);
+        const uint32_t seed = rng();
+        for (const bool avx2 : Avx2Paths()) {
+            mixerUsesAvx2 = avx2;
+            std::vector<float> outs[2];
+            MixVoice ends[2];
+            for (int listed = 0; listed < 2; ++listed) {
+                mixerListsShortLoops = listed != 0;
+                std::mt19937 pieces(seed);  // the same pieces and gain changes both ways
+                MixVoice& v = mixVoices[0];
+                v = MixVoice{};
+                v.sample = &ts.sample;
+                v.samplePos = int32_t(c.loopStart + c.loopLength / 2);
+                v.samplePosFrac = 0x89ABCDEF;
+                v.stepWhole = c.stepWhole;
+                v.stepFrac = c.stepFrac;
+                v.playDirection = c.direction;
+                v.gainLeft = v.rampGoalLeft = 180;
+                v.gainRight = v.rampGoalRight = 75;
+                v.appliedLeft = v.gainLeft * 256;
+                v.appliedRight = v.gainRight * 256;
+                constexpr int32_t Frames = 6000;
+                std::vector<float>& out = outs[listed];
+                out.assign(2 * size_t(Frames), 0.0f);
+                for (int32_t done = 0; done < Frames;) {
+                    const int32_t n = std::min<int32_t>(Frames - done, 1 + int32_t(pieces() % 700));
+                    MixVoices(out.data() + 2 * done, n);
+                    done += n;
+                    switch (pieces() % 6) {
+                    case 0: v.gainLeft = int32_t(pieces() % 256); break;  // a ramp, then settled again
+                    case 1: v.appliedRight += 77; break;  // a fraction of a cut ramp: mixed the plain way
+                    case 2: v.appliedRight = v.gainRight * 256; break;
+                    default: break;
+                    }
+                }
+                ends[listed] = v;
+            }
+            const char* path = avx2 ? " (AVX2)" : "";
+            EXPECT_EQ(memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(float)), 0) << c.why << path;
+            EXPECT_EQ(ends[0].sample, ends[1].sample) << c.why << path;
+            EXPECT_EQ(ends[0].samplePos, ends[1].samplePos) << c.why << path;
+            EXPECT_EQ(ends[0].samplePosFrac, ends[1].samplePosFrac) << c.why << path;
+            EXPECT_EQ(ends[0].playDirection, ends[1].playDirection) << c.why << path;
+            EXPECT_EQ(ends[0].appliedLeft, ends[1].appliedLeft) << c.why << path;
+        }
     }
 }
 
