@@ -215,6 +215,55 @@ __attribute__((target("avx2"))) void MixSettledAtEight(float* out, int32_t frame
 
 #if defined(QUILL_MIXER_AVX2)
 
+// Phases past the forward half of a loop walk turned into their offsets going backward.
+__attribute__((target("avx2"))) inline __m256i FoldPhases(__m256i u, __m256i lastForward, __m256i lastPhase)
+{
+    return _mm256_blendv_epi8(u, _mm256_sub_epi64(lastPhase, u), _mm256_cmpgt_epi64(u, lastForward));
+}
+
+// Phases moved on by the stride, the period taken back from those that reach it.
+__attribute__((target("avx2"))) inline __m256i AdvancePhases(__m256i u, __m256i stride, __m256i lastPhase,
+                                                             __m256i period)
+{
+    u = _mm256_add_epi64(u, stride);
+    return _mm256_sub_epi64(u, _mm256_and_si256(_mm256_cmpgt_epi64(u, lastPhase), period));
+}
+
+// Positions of eight frames of a loop walk at a time, in two sets of four lanes that each move
+// on by eight steps and take back the period on their own: the same values as the one-frame
+// loop, as the step is at most an eighth of the period. Signed compares suffice, as the phases
+// stay below twice the period, below 2^63. Returns how many frames it listed; phase becomes
+// the phase after them.
+__attribute__((target("avx2"))) int32_t ListEightPositions(uint64_t* positions, int32_t frames, const LoopWalk& walk,
+                                                           uint64_t& phase)
+{
+    uint64_t lane[8];
+    lane[0] = phase;
+    for (int k = 1; k < 8; ++k) {
+        lane[k] = lane[k - 1] + walk.step;
+        if (lane[k] >= walk.period)
+            lane[k] -= walk.period;
+    }
+    __m256i early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane));
+    __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane + 4));
+    const __m256i start = _mm256_set1_epi64x(int64_t(walk.start));
+    const __m256i lastForward = _mm256_set1_epi64x(int64_t(walk.length - 1));
+    const __m256i lastPhase = _mm256_set1_epi64x(int64_t(walk.period - 1));
+    const __m256i period = _mm256_set1_epi64x(int64_t(walk.period));
+    const __m256i stride = _mm256_set1_epi64x(int64_t(8 * walk.step));
+    int32_t i = 0;
+    for (; i + 7 < frames; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(positions + i),
+                            _mm256_add_epi64(start, FoldPhases(early, lastForward, lastPhase)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(positions + i + 4),
+                            _mm256_add_epi64(start, FoldPhases(late, lastForward, lastPhase)));
+        early = AdvancePhases(early, stride, lastPhase, period);
+        late = AdvancePhases(late, stride, lastPhase, period);
+    }
+    phase = uint64_t(_mm_cvtsi128_si64(_mm256_castsi256_si128(early)));
+    return i;
+}
+
 // Sixteen values at a time, as the eight-wide loop below; returns how many it converted.
 __attribute__((target("avx2"))) int32_t ClipSixteen(int16_t* out, const float* in, int32_t values)
 {
@@ -329,6 +378,22 @@ void MixSettledAt(float* out, int32_t frames, const int16_t* data, const uint64_
         out[2 * i] += s * gainLeft;
         out[2 * i + 1] += s * gainRight;
     }
+}
+
+uint64_t ListLoopPositions(uint64_t* positions, int32_t frames, const LoopWalk& walk, uint64_t phase)
+{
+    int32_t i = 0;
+#if defined(QUILL_MIXER_AVX2)
+    if (mixerUsesAvx2)
+        i = ListEightPositions(positions, frames, walk, phase);
+#endif
+    for (; i < frames; ++i) {
+        positions[i] = PositionOnLoop(walk, phase);
+        phase += walk.step;
+        if (phase >= walk.period)
+            phase -= walk.period;
+    }
+    return phase;
 }
 
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames)

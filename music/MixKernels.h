@@ -29,5 +29,26 @@ uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t po
 void MixSettledAt(float* out, int32_t frames, const int16_t* data, const uint64_t* positions, float gainLeft,
                   float gainRight);
 
+// A voice's way round a loop as a phase that runs from 0 up to the period, step a frame, and
+// starts again at 0. A forward loop's period is its length, and phase u lies at start + u. A
+// ping-pong loop's period is twice its length: the first half plays forward from start, the
+// second backward, phase u at start + period - 2^-32 - u (where reflecting at the loop's ends
+// puts it). 32.32 values; the step is at most an eighth of the period, which is below 2^62.
+struct LoopWalk {
+    uint64_t start;
+    uint64_t length;
+    uint64_t period;
+    uint64_t step;
+};
+
+// The position of a phase of the walk.
+inline uint64_t PositionOnLoop(const LoopWalk& walk, uint64_t phase)
+{
+    return walk.start + (phase < walk.length ? phase : walk.period - 1 - phase);
+}
+
+// Lists the positions of frames of the walk from phase; returns the phase after them.
+uint64_t ListLoopPositions(uint64_t* positions, int32_t frames, const LoopWalk& walk, uint64_t phase);
+
 // Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames);

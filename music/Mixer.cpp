@@ -206,72 +206,63 @@ int64_t FramesToNextLoopPoint(const XmSample& s, uint64_t position, bool forward
 
 // A loop that a voice passes in fewer output frames than this is short: a kernel call per loop
 // point would cost more than the frames it mixes.
-constexpr int ShortLoopFramesLog2 = 6;
-// Frames listed and mixed per kernel call on a short loop.
+constexpr int ShortLoopFramesLog2 = 8;
+// Frames listed and mixed per kernel call on a short loop (a multiple of eight).
 constexpr int32_t ListedFrames = 256;
+// Loops up to this many samples are walked by phase (which keeps the period below 2^62).
+constexpr uint32_t LongestWalkedLoop = 1u << 28;
+
+// The walk round a voice's loop, and the phase of position on it.
+LoopWalk WalkOf(const XmSample& s, uint64_t step)
+{
+    const uint64_t length = uint64_t(s.loopLength) << FractionBits;
+    return {uint64_t(s.loopStart) << FractionBits, length, s.loopKind == LoopPingPong ? 2 * length : length, step};
+}
+
+uint64_t PhaseOf(const MixVoice& v, const LoopWalk& walk, uint64_t position)
+{
+    const uint64_t offset = position - walk.start;
+    return v.playDirection == PlayForward ? offset : walk.period - 1 - offset;
+}
 
 // Whether the rest of the call can be mixed by MixShortLoop: a settled voice whose last odd
 // frame of a segment would get the same gains as the others (no fraction of a cut ramp left
 // in its applied gains), playing inside a forward loop going forward or inside a ping-pong
-// loop, that passes the loop in fewer than 2^ShortLoopFramesLog2 frames.
+// loop, that passes the loop in fewer than 2^ShortLoopFramesLog2 frames, and its whole
+// period in eight or more.
 bool OnShortLoop(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
 {
     if (!mixerListsShortLoops || gains.left != gains.oddLeft || gains.right != gains.oddRight)
         return false;
     const bool forward = v.playDirection == PlayForward;
-    if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)))
+    if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)) || s.loopLength > LongestWalkedLoop)
         return false;
-    const uint64_t start = uint64_t(s.loopStart) << FractionBits;
-    const uint64_t length = uint64_t(s.loopLength) << FractionBits;
-    return position >= start && position - start < length && (length >> ShortLoopFramesLog2) < step;
+    const LoopWalk walk = WalkOf(s, step);
+    return position >= walk.start && position - walk.start < walk.length && (walk.length >> ShortLoopFramesLog2) < step
+           && step <= walk.period / 8;
 }
 
 // Mixes frames of a voice that OnShortLoop accepts, at its settled gains: the positions of the
-// frames are listed a chunk at a time, each taken back into the loop (by WrapAtLoopPoint) as
-// soon as it reaches the loop point, exactly where segment by segment mixing would take it,
-// and each chunk is mixed in one kernel call. Stores the position.
+// frames are listed a chunk at a time, walking the loop by phase (a phase taken back by the
+// period is where the loop point's wrap or reflection puts the position), and each chunk is
+// mixed in one kernel call. Stores the position and the direction.
 void MixShortLoop(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t step,
                   const SettledGains& gains)
 {
-    const uint64_t start = uint64_t(s.loopStart) << FractionBits;
-    const uint64_t length = uint64_t(s.loopLength) << FractionBits;
-    const uint64_t end = start + length;
+    const LoopWalk walk = WalkOf(s, step);
+    uint64_t phase = PhaseOf(v, walk, position);
     uint64_t positions[ListedFrames];
     while (frames > 0) {
         const int32_t n = std::min(frames, ListedFrames);
-        if (s.loopKind == LoopForward) {
-            for (int32_t i = 0; i < n; ++i) {
-                positions[i] = position;
-                position += step;
-                if (position >= end)
-                    position = WrapForward(position, start, length);
-            }
-        } else {
-            for (int32_t i = 0; i < n;) {
-                // Positions stay below 2^63 and steps too, so a step back below the loop start
-                // is negative as a signed value rather than wrapped around.
-                uint64_t p = position;
-                if (v.playDirection == PlayForward) {
-                    for (; i < n && p < end; ++i) {
-                        positions[i] = p;
-                        p += step;
-                    }
-                } else {
-                    for (; i < n && int64_t(p) >= int64_t(start); ++i) {
-                        positions[i] = p;
-                        p -= step;
-                    }
-                }
-                if (p >= end || int64_t(p) < int64_t(start))
-                    WrapAtLoopPoint(v, s, p);
-                position = p;
-            }
-        }
+        phase = ListLoopPositions(positions, n, walk, phase);
         MixSettledAt(out, n, s.data, positions, gains.left, gains.right);
         out += 2 * n;
         frames -= n;
     }
-    StorePosition(v, position);
+    StorePosition(v, PositionOnLoop(walk, phase));
+    const bool forward = phase < walk.length;
+    if (forward != (v.playDirection == PlayForward))
+        v.playDirection = forward ? PlayForward : PlayBackward;
 }
 
 // Mixes frames of a sounding voice from position: along its gain ramp (advancing the ramp,

@@ -222,6 +222,7 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
         {LoopForward, 20, 16, 0, 0x6A09E667, PlayForward, "forward, 16 samples, step 0.41"},
         {LoopForward, 0, 32, 1, 0, PlayForward, "forward from the sample's start, step 1 exactly"},
         {LoopForward, 7, 64, 1, 0x9E3779B9, PlayForward, "forward, 64 samples, step 1.62"},
+        {LoopForward, 3, 16, 2, 0, PlayForward, "forward, 16 samples, step 2: a pass in eight frames exactly"},
         {LoopForward, 3, 16, 3, 0x3C6EF372, PlayForward, "forward, 16 samples, step 3.24"},
         {LoopForward, 5, 5, 2, 0x12345678, PlayForward, "a loop shorter than one step"},
         {LoopPingPong, 20, 16, 0, 0x6A09E667, PlayForward, "ping-pong, 16 samples, step 0.41"},
