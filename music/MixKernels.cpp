@@ -3,6 +3,7 @@
 // (tests/music/MixerFastPathTest.cpp holds them to it).
 #include "music/MixKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -194,20 +195,6 @@ __attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t fra
     return position;
 }
 
-// The same at listed positions, eight frames at a time.
-__attribute__((target("avx2"))) void MixSettledAtEight(float* out, int32_t frames, const int16_t* data,
-                                                       const uint64_t* positions, float gainLeft, float gainRight)
-{
-    const __m256 gains = EightGains(gainLeft, gainRight);
-    for (int32_t i = 0; i + 7 < frames; i += 8) {
-        const uint64_t* p = positions + i;
-        const __m256i pairs = _mm256_setr_m128i(FourPairsAt(data, p), FourPairsAt(data, p + 4));
-        const __m256i early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4));
-        AddEightFrames(out + 2 * i, pairs, EightLowHalves(early, late), gains);
-    }
-}
-
 #endif
 
 #endif
@@ -228,39 +215,43 @@ __attribute__((target("avx2"))) inline __m256i AdvancePhases(__m256i u, __m256i 
     return _mm256_sub_epi64(u, _mm256_and_si256(_mm256_cmpgt_epi64(u, lastPhase), period));
 }
 
-// Positions of eight frames of a loop walk at a time, in two sets of four lanes that each move
-// on by eight steps and take back the period on their own: the same values as the one-frame
-// loop, as the step is at most an eighth of the period. Signed compares suffice, as the phases
-// stay below twice the period, below 2^63. Returns how many frames it listed; phase becomes
-// the phase after them.
-__attribute__((target("avx2"))) int32_t ListEightPositions(uint64_t* positions, int32_t frames, const LoopWalk& walk,
-                                                           uint64_t& phase)
+// Eight frames of a loop walk at a time with constant gains, as MixSettledEight mixes a
+// straight line: the phases run in two sets of four lanes that each move on by eight steps and
+// take back the period on their own, which gives the same phases as stepping frame by frame,
+// as the step is at most an eighth of the period (signed compares suffice: the phases stay below
+// twice the period, below 2^63). Each frame's position is stored for the reads of its sample
+// pair; the rest is MixSettledEight's. Returns the phase after the frames.
+__attribute__((target("avx2"))) uint64_t MixSettledWalkEight(float* out, int32_t frames, const int16_t* data,
+                                                             const LoopWalk& walk, uint64_t phase, float gainLeft,
+                                                             float gainRight)
 {
-    uint64_t lane[8];
+    alignas(32) uint64_t lane[8];
     lane[0] = phase;
     for (int k = 1; k < 8; ++k) {
         lane[k] = lane[k - 1] + walk.step;
         if (lane[k] >= walk.period)
             lane[k] -= walk.period;
     }
-    __m256i early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane));
-    __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane + 4));
+    __m256i early = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane));
+    __m256i late = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane + 4));
     const __m256i start = _mm256_set1_epi64x(int64_t(walk.start));
     const __m256i lastForward = _mm256_set1_epi64x(int64_t(walk.length - 1));
     const __m256i lastPhase = _mm256_set1_epi64x(int64_t(walk.period - 1));
     const __m256i period = _mm256_set1_epi64x(int64_t(walk.period));
     const __m256i stride = _mm256_set1_epi64x(int64_t(8 * walk.step));
-    int32_t i = 0;
-    for (; i + 7 < frames; i += 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(positions + i),
-                            _mm256_add_epi64(start, FoldPhases(early, lastForward, lastPhase)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(positions + i + 4),
-                            _mm256_add_epi64(start, FoldPhases(late, lastForward, lastPhase)));
+    const __m256 gains = EightGains(gainLeft, gainRight);
+    alignas(32) uint64_t positions[8];
+    for (int32_t i = 0; i + 7 < frames; i += 8) {
+        const __m256i first = _mm256_add_epi64(start, FoldPhases(early, lastForward, lastPhase));
+        const __m256i last = _mm256_add_epi64(start, FoldPhases(late, lastForward, lastPhase));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(positions), first);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(positions + 4), last);
+        const __m256i pairs = _mm256_setr_m128i(FourPairsAt(data, positions), FourPairsAt(data, positions + 4));
+        AddEightFrames(out + 2 * i, pairs, EightLowHalves(first, last), gains);
         early = AdvancePhases(early, stride, lastPhase, period);
         late = AdvancePhases(late, stride, lastPhase, period);
     }
-    phase = uint64_t(_mm_cvtsi128_si64(_mm256_castsi256_si128(early)));
-    return i;
+    return uint64_t(_mm_cvtsi128_si64(_mm256_castsi256_si128(early)));
 }
 
 // Sixteen values at a time, as the eight-wide loop below; returns how many it converted.
@@ -351,16 +342,17 @@ uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t po
     return position;
 }
 
+namespace {
+
+// Frames listed at a time where the walk is not mixed eight frames at a time.
+constexpr int32_t ListedFrames = 256;
+
+// Adds frames of the sample data at listed positions at constant gains: frame i reads the
+// sample pair at positions[i].
 void MixSettledAt(float* out, int32_t frames, const int16_t* data, const uint64_t* positions, float gainLeft,
                   float gainRight)
 {
     int32_t i = 0;
-#if defined(QUILL_MIXER_AVX2)
-    if (frames >= 8 && mixerUsesAvx2) {
-        i = frames & ~7;
-        MixSettledAtEight(out, i, data, positions, gainLeft, gainRight);
-    }
-#endif
 #if defined(__SSE2__)
     const __m128 gains = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
     for (; i + 3 < frames; i += 4) {
@@ -379,18 +371,29 @@ void MixSettledAt(float* out, int32_t frames, const int16_t* data, const uint64_
     }
 }
 
-uint64_t ListLoopPositions(uint64_t* positions, int32_t frames, const LoopWalk& walk, uint64_t phase)
+}  // namespace
+
+uint64_t MixSettledOnLoop(float* out, int32_t frames, const int16_t* data, const LoopWalk& walk, uint64_t phase,
+                          float gainLeft, float gainRight)
 {
     int32_t i = 0;
 #if defined(QUILL_MIXER_AVX2)
-    if (mixerUsesAvx2)
-        i = ListEightPositions(positions, frames, walk, phase);
+    if (frames >= 8 && mixerUsesAvx2) {
+        i = frames & ~7;
+        phase = MixSettledWalkEight(out, i, data, walk, phase, gainLeft, gainRight);
+    }
 #endif
-    for (; i < frames; ++i) {
-        positions[i] = PositionOnLoop(walk, phase);
-        phase += walk.step;
-        if (phase >= walk.period)
-            phase -= walk.period;
+    uint64_t positions[ListedFrames];
+    while (i < frames) {
+        const int32_t n = std::min(frames - i, ListedFrames);
+        for (int32_t k = 0; k < n; ++k) {
+            positions[k] = PositionOnLoop(walk, phase);
+            phase += walk.step;
+            if (phase >= walk.period)
+                phase -= walk.period;
+        }
+        MixSettledAt(out + 2 * i, n, data, positions, gainLeft, gainRight);
+        i += n;
     }
     return phase;
 }

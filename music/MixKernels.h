@@ -23,12 +23,6 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
 // The same at constant gains, two frames at a time; an odd last frame is left to the caller.
 uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
                     float gainRight);
-// The same at listed positions, any number of frames: frame i reads the sample data at
-// positions[i]. For a voice whose positions do not follow one straight line (taken back
-// into a short loop every few frames).
-void MixSettledAt(float* out, int32_t frames, const int16_t* data, const uint64_t* positions, float gainLeft,
-                  float gainRight);
-
 // A voice's way round a loop as a phase that runs from 0 up to the period, step a frame, and
 // starts again at 0. A forward loop's period is its length, and phase u lies at start + u. A
 // ping-pong loop's period is twice its length: the first half plays forward from start, the
@@ -47,8 +41,11 @@ inline uint64_t PositionOnLoop(const LoopWalk& walk, uint64_t phase)
     return walk.start + (phase < walk.length ? phase : walk.period - 1 - phase);
 }
 
-// Lists the positions of frames of the walk from phase; returns the phase after them.
-uint64_t ListLoopPositions(uint64_t* positions, int32_t frames, const LoopWalk& walk, uint64_t phase);
+// Adds frames of the sample data at the positions of the walk from phase, at constant gains,
+// any number of frames: each frame as MixSettled adds it, at the position of its phase.
+// Returns the phase after the frames.
+uint64_t MixSettledOnLoop(float* out, int32_t frames, const int16_t* data, const LoopWalk& walk, uint64_t phase,
+                          float gainLeft, float gainRight);
 
 // Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames);

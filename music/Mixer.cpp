@@ -207,8 +207,6 @@ int64_t FramesToNextLoopPoint(const XmSample& s, uint64_t position, bool forward
 // A loop that a voice passes in fewer output frames than this is short: a kernel call per loop
 // point would cost more than the frames it mixes.
 constexpr int ShortLoopFramesLog2 = 8;
-// Frames listed and mixed per kernel call on a short loop (a multiple of eight).
-constexpr int32_t ListedFrames = 256;
 // Loops up to this many samples are walked by phase (which keeps the period below 2^62).
 constexpr uint32_t LongestWalkedLoop = 1u << 28;
 
@@ -242,23 +240,15 @@ bool OnShortLoop(const MixVoice& v, const XmSample& s, uint64_t position, uint64
            && step <= walk.period / 8;
 }
 
-// Mixes frames of a voice that OnShortLoop accepts, at its settled gains: the positions of the
-// frames are listed a chunk at a time, walking the loop by phase (a phase taken back by the
-// period is where the loop point's wrap or reflection puts the position), and each chunk is
-// mixed in one kernel call. Stores the position and the direction.
+// Mixes frames of a voice that OnShortLoop accepts, at its settled gains, in one kernel call
+// that walks the loop by phase: a phase taken back by the period is where the loop point's
+// wrap or reflections put the position. Stores the position and the direction.
 void MixShortLoop(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t step,
                   const SettledGains& gains)
 {
     const LoopWalk walk = WalkOf(s, step);
-    uint64_t phase = PhaseOf(v, walk, position);
-    uint64_t positions[ListedFrames];
-    while (frames > 0) {
-        const int32_t n = std::min(frames, ListedFrames);
-        phase = ListLoopPositions(positions, n, walk, phase);
-        MixSettledAt(out, n, s.data, positions, gains.left, gains.right);
-        out += 2 * n;
-        frames -= n;
-    }
+    const uint64_t phase
+        = MixSettledOnLoop(out, frames, s.data, walk, PhaseOf(v, walk, position), gains.left, gains.right);
     StorePosition(v, PositionOnLoop(walk, phase));
     const bool forward = phase < walk.length;
     if (forward != (v.playDirection == PlayForward))
