@@ -132,13 +132,6 @@ __attribute__((target("avx2"))) inline __m128i FourPairs(const int16_t* data, ui
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
 }
 
-// The same at four listed positions.
-__attribute__((target("avx2"))) inline __m128i FourPairsAt(const int16_t* data, const uint64_t* positions)
-{
-    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(SamplePair(data, positions[0]), SamplePair(data, positions[1])),
-                              _mm_unpacklo_epi32(SamplePair(data, positions[2]), SamplePair(data, positions[3])));
-}
-
 // The low halves (fractions) of eight positions, frames 0-3 in early and 4-7 in late, in
 // frame order.
 __attribute__((target("avx2"))) inline __m256i EightLowHalves(__m256i early, __m256i late)
@@ -219,8 +212,7 @@ __attribute__((target("avx2"))) inline __m256i AdvancePhases(__m256i u, __m256i 
 // straight line: the phases run in two sets of four lanes that each move on by eight steps and
 // take back the period on their own, which gives the same phases as stepping frame by frame,
 // as the step is at most an eighth of the period (signed compares suffice: the phases stay below
-// twice the period, below 2^63). Each frame's position is stored for the reads of its sample
-// pair; the rest is MixSettledEight's. Returns the phase after the frames.
+// twice the period, below 2^63). The rest is MixSettledEight's. Returns the phase after the frames.
 __attribute__((target("avx2"))) uint64_t MixSettledWalkEight(float* out, int32_t frames, const int16_t* data,
                                                              const LoopWalk& walk, uint64_t phase, float gainLeft,
                                                              float gainRight)
@@ -240,13 +232,24 @@ __attribute__((target("avx2"))) uint64_t MixSettledWalkEight(float* out, int32_t
     const __m256i period = _mm256_set1_epi64x(int64_t(walk.period));
     const __m256i stride = _mm256_set1_epi64x(int64_t(8 * walk.step));
     const __m256 gains = EightGains(gainLeft, gainRight);
-    alignas(32) uint64_t positions[8];
+    alignas(32) uint32_t index[8];
     for (int32_t i = 0; i + 7 < frames; i += 8) {
         const __m256i first = _mm256_add_epi64(start, FoldPhases(early, lastForward, lastPhase));
         const __m256i last = _mm256_add_epi64(start, FoldPhases(late, lastForward, lastPhase));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(positions), first);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(positions + 4), last);
-        const __m256i pairs = _mm256_setr_m128i(FourPairsAt(data, positions), FourPairsAt(data, positions + 4));
+        // The sample indices (high halves) in frame order, stored and read back one by one:
+        // through a volatile pointer, so that the compiler does not turn the loads into lane
+        // extracts, which compete with the shuffles below.
+        const __m256 f = _mm256_castsi256_ps(first), l = _mm256_castsi256_ps(last);
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(index),
+            _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(f, l, _MM_SHUFFLE(3, 1, 3, 1))),
+                                     _MM_SHUFFLE(3, 1, 2, 0)));
+        const volatile uint32_t* at = index;
+        const __m256i pairs = _mm256_setr_m128i(
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_loadu_si32(data + at[0]), _mm_loadu_si32(data + at[1])),
+                               _mm_unpacklo_epi32(_mm_loadu_si32(data + at[2]), _mm_loadu_si32(data + at[3]))),
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_loadu_si32(data + at[4]), _mm_loadu_si32(data + at[5])),
+                               _mm_unpacklo_epi32(_mm_loadu_si32(data + at[6]), _mm_loadu_si32(data + at[7]))));
         AddEightFrames(out + 2 * i, pairs, EightLowHalves(first, last), gains);
         early = AdvancePhases(early, stride, lastPhase, period);
         late = AdvancePhases(late, stride, lastPhase, period);
