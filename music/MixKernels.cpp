@@ -217,22 +217,22 @@ __attribute__((target("avx2"))) uint64_t MixSettledWalkEight(float* out, int32_t
                                                              const LoopWalk& walk, uint64_t phase, float gainLeft,
                                                              float gainRight)
 {
-    alignas(32) uint64_t lane[8];
+    uint64_t lane[8];
     lane[0] = phase;
     for (int k = 1; k < 8; ++k) {
         lane[k] = lane[k - 1] + walk.step;
         if (lane[k] >= walk.period)
             lane[k] -= walk.period;
     }
-    __m256i early = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane));
-    __m256i late = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane + 4));
+    __m256i early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane));
+    __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane + 4));
     const __m256i start = _mm256_set1_epi64x(int64_t(walk.start));
     const __m256i lastForward = _mm256_set1_epi64x(int64_t(walk.length - 1));
     const __m256i lastPhase = _mm256_set1_epi64x(int64_t(walk.period - 1));
     const __m256i period = _mm256_set1_epi64x(int64_t(walk.period));
     const __m256i stride = _mm256_set1_epi64x(int64_t(8 * walk.step));
     const __m256 gains = EightGains(gainLeft, gainRight);
-    alignas(32) uint32_t index[8];
+    uint32_t index[8];
     for (int32_t i = 0; i + 7 < frames; i += 8) {
         const __m256i first = _mm256_add_epi64(start, FoldPhases(early, lastForward, lastPhase));
         const __m256i last = _mm256_add_epi64(start, FoldPhases(late, lastForward, lastPhase));
@@ -240,7 +240,7 @@ __attribute__((target("avx2"))) uint64_t MixSettledWalkEight(float* out, int32_t
         // through a volatile pointer, so that the compiler does not turn the loads into lane
         // extracts, which compete with the shuffles below.
         const __m256 f = _mm256_castsi256_ps(first), l = _mm256_castsi256_ps(last);
-        _mm256_store_si256(
+        _mm256_storeu_si256(
             reinterpret_cast<__m256i*>(index),
             _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(f, l, _MM_SHUFFLE(3, 1, 3, 1))),
                                      _MM_SHUFFLE(3, 1, 2, 0)));
