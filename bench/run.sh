@@ -2,7 +2,9 @@
 # Builds the benchmarks in an optimised build folder and runs them all, then prints one
 # short summary:
 #   - the player against libxmp (one pass of each song, multiples of real time, ratio): the
-#     built-in song, a 32-channel stress song and a 10-channel song with pitch effects
+#     built-in song, a 32-channel stress song, a 10-channel song with pitch effects and an
+#     8-channel chiptune song of short sample loops; and our cost per voice-frame of each, with
+#     the chiptune song's against the stress song's
 #   - the metaball surface per frame at several blob positions
 #   - GIF decoding of the logo and of a large generated picture against giflib
 #   - start-up to the first frame (median of fresh processes), where it goes step by step,
@@ -69,9 +71,16 @@ section "intro: where the start-up goes (a separate run of the same steps)"
 "$build/bench/frames/startup_bench"
 
 # Summary: one line per figure, with its target where there is one.
-player_rows() {  # song, ours xRT, libxmp xRT and ratio (the last two empty without libxmp)
-  awk '$3 ~ /^[0-9]+$/ { print $1, $6, $8, $9 }' "$work/player.txt"
+player_rows() {  # song, ours xRT, ns per voice-frame, libxmp xRT and ratio (the last two empty without libxmp)
+  awk '$3 ~ /^[0-9]+$/ { print $1, $6, $7, $9, $10 }' "$work/player.txt"
 }
+player_target() {  # the least ratio to libxmp for a song
+  case $1 in
+    built-in | chiptune-8ch) echo 3 ;;
+    *) echo 2.5 ;;
+  esac
+}
+voice_frame_ns() { awk -v song="$1" '$1 == song && $3 ~ /^[0-9]+$/ { print $7 }' "$work/player.txt"; }
 metaball_worst=$(awk -F, '/_median/ { if ($4 > worst) worst = $4 } END { printf "%.0f", worst }' "$work/metaballs.csv")
 metaball_positions=$(awk -F, '/_median/ { split($1, a, "[/_]"); printf "%s%s", sep, a[3]; sep = "," }' \
   "$work/metaballs.csv")
@@ -86,14 +95,22 @@ share=$(awk '/metaball CPU/ { print $(NF-3) }' "$work/frames.txt")
 section "summary (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
 row() { printf '%-34s %-40s %-12s %s\n' "$@"; }
 row "figure" "result" "target" ""
-while read -r song ours peer ratio; do
+while read -r song ours ns peer ratio; do
+  target=$(player_target "$song")
   if [[ -n $ratio ]]; then
-    row "player $song, ours/libxmp" "$(printf '%.0fx vs %.0fx real time = %s' "$ours" "$peer" "$ratio")" ">= 2.5" \
-      "$(awk -v r="$ratio" 'BEGIN { print (r >= 2.5 ? "ok" : "MISSED") }')"
+    row "player $song, ours/libxmp" "$(printf '%.0fx vs %.0fx real time = %s; %s ns/voice-frame' "$ours" "$peer" \
+      "$ratio" "$ns")" ">= $target" "$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r >= t ? "ok" : "MISSED") }')"
   else
-    row "player $song" "$(printf '%.0fx real time' "$ours")" "(no libxmp)" ""
+    row "player $song" "$(printf '%.0fx real time; %s ns/voice-frame' "$ours" "$ns")" "(no libxmp)" ""
   fi
 done < <(player_rows)
+chiptune_ns=$(voice_frame_ns chiptune-8ch)
+stress_ns=$(voice_frame_ns stress-32ch)
+if [[ -n $chiptune_ns && -n $stress_ns ]]; then
+  row "  chiptune/stress per voice-frame" "$(awk -v a="$chiptune_ns" -v b="$stress_ns" \
+    'BEGIN { printf "%s vs %s ns = %.2f", a, b, a / b }')" "<= 1.3" \
+    "$(awk -v a="$chiptune_ns" -v b="$stress_ns" 'BEGIN { print (a <= 1.3 * b ? "ok" : "MISSED") }')"
+fi
 row "metaball frame CPU, worst position" "$metaball_worst us (elapsed $metaball_positions ms)" "<= 40 us" \
   "$(awk -v w="$metaball_worst" 'BEGIN { print (w <= 40 ? "ok" : "MISSED") }')"
 for image in Logo Large; do
