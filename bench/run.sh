@@ -93,7 +93,7 @@ fps=$(awk '/fps/ { print $(NF-1) }' "$work/frames.txt")
 share=$(awk '/metaball CPU/ { print $(NF-3) }' "$work/frames.txt")
 
 section "summary (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
-row() { printf '%-34s %-40s %-12s %s\n' "$@"; }
+row() { printf '%-34s %-56s %-12s %s\n' "$@"; }
 row "figure" "result" "target" ""
 while read -r song ours ns peer ratio; do
   target=$(player_target "$song")
