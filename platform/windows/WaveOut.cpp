@@ -32,6 +32,7 @@ public:
             device = nullptr;
             return false;
         }
+        lastPosition = 0;
         return true;
     }
 
@@ -56,11 +57,15 @@ public:
         MMTIME time;
         std::memset(&time, 0, sizeof time);
         time.wType = TIME_BYTES;
-        waveOutGetPosition(device, &time, sizeof time);
+        // A failed reading gives the last good one: 0 would read as a step back.
+        if (waveOutGetPosition(device, &time, sizeof time) != MMSYSERR_NOERROR)
+            return lastPosition;
         // A driver may answer in another unit; samples convert exactly.
         if (time.wType == TIME_SAMPLES)
-            return time.u.sample * BytesPerFrame;
-        return time.u.cb;
+            lastPosition = time.u.sample * BytesPerFrame;
+        else if (time.wType == TIME_BYTES)
+            lastPosition = time.u.cb;
+        return lastPosition;
     }
 
     // Stops the device and takes the ring back from it, so the caller may free it.
@@ -87,6 +92,7 @@ private:
     HWAVEOUT device = nullptr;
     WAVEHDR header{};
     bool prepared = false;
+    uint32_t lastPosition = 0;  // the last position the device reported
 };
 
 }  // namespace
