@@ -122,6 +122,8 @@ bool StopPlayback(XmModule* module)
     }
     if (openDevice)
         openDevice->Reset();
+    if (openDevice && openDevice->HoldsRing())
+        pcmRing = nullptr;  // left allocated on purpose: freeing it under the device is worse
     ReleasePlayer();
     if (openDevice)
         openDevice->Close();

@@ -19,6 +19,8 @@ public:
     bool Open(int rate) override
     {
         Close();
+        if (prepared)
+            return false;  // an earlier device still holds the header and its ring
         WAVEFORMATEX format;
         std::memset(&format, 0, sizeof format);
         format.wFormatTag = WAVE_FORMAT_PCM;
@@ -68,23 +70,27 @@ public:
         return lastPosition;
     }
 
-    // Stops the device and takes the ring back from it, so the caller may free it.
+    // Stops the device and takes the ring back from it, so the caller may free it. When the
+    // system refuses either step the header stays prepared: the device may still read the ring.
     void Reset() override
     {
-        if (!device)
+        if (!device || waveOutReset(device) != MMSYSERR_NOERROR)
             return;
-        waveOutReset(device);
-        if (prepared)
-            waveOutUnprepareHeader(device, &header, sizeof header);
-        prepared = false;
+        if (prepared && waveOutUnprepareHeader(device, &header, sizeof header) == MMSYSERR_NOERROR)
+            prepared = false;
     }
 
+    bool HoldsRing() const override { return prepared; }
+
+    // A device that still holds the ring is not closed (closing would fail while a header is
+    // prepared); it stays open, with its ring, until the process ends.
     void Close() override
     {
         if (!device)
             return;
         Reset();
-        waveOutClose(device);
+        if (!prepared)
+            waveOutClose(device);
         device = nullptr;
     }
 

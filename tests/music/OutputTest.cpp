@@ -165,6 +165,19 @@ TEST_F(OutputTest, StopWaitsForTheBlockBeingMixed)
     EXPECT_EQ(currentModule, nullptr);
 }
 
+// A device that keeps reading the ring after a refused reset must find it still allocated
+// (AddressSanitizer reports the read otherwise); the process leaks it.
+TEST_F(OutputTest, RingStaysWhileTheDeviceHoldsIt)
+{
+    device.refuseReset = true;
+    ASSERT_TRUE(StartPlayback(&module));
+    ASSERT_TRUE(StopPlayback(&module));
+    EXPECT_EQ(pcmRing, nullptr);
+    EXPECT_EQ(mixBuffer, nullptr);
+    EXPECT_NE(device.ringSumAtClose, 0);
+    std::free(const_cast<int16_t*>(device.writtenRing));
+}
+
 TEST_F(OutputTest, SecondStartRestartsTheSong)
 {
     ASSERT_TRUE(StartPlayback(&module));
