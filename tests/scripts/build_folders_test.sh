@@ -18,7 +18,7 @@ fail() {
 configure() { quill_configure "$@" > "$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure $*"; }; }
 # The suites and tests a folder registers (before a build, each suite shows as NAME_NOT_BUILT).
 registered() { ctest --test-dir "$1" -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p' | sort -u; }
-has_target() { cmake --build "$1" --target help | grep -q "^$2:"; }
+has_target() { ninja -C "$1" -t targets all 2>/dev/null | grep "^$2:" > /dev/null; }
 
 # Every configure goes through quill_configure; every ctest call fails when it finds no test.
 for script in "$repo"/scripts/*.sh "$repo"/bench/run.sh; do

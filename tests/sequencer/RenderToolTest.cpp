@@ -130,6 +130,7 @@ TEST(SequencerRenderTool, BadInputGetsAMessageAndExitCodeOne)
         {"", "/proc/self/mem -o " + out, "cannot read /proc/self/mem: Input/output error",
          "a file that cannot be read"},
         {"", huge + " -o " + out, "too large to be a song", "a file larger than any song, refused before it is read"},
+        {"", "/dev/zero -o " + out, "too large to be a song", "a file of unknown size that never ends"},
         {"", song + " -o /nonexistent-folder/x.wav", "there is no folder /nonexistent-folder",
          "output in a missing folder"},
         {"", song + " -o " + folderNamedWav, "cannot write " + folderNamedWav, "an output that cannot be written"},
