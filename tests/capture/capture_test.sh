@@ -40,10 +40,10 @@ ffmpeg -loglevel error -i "$work/at/frame-%06d.png" -f rawvideo -pix_fmt rgb24 "
 cmp -s "$work/at.rgb" "$work/stand-in/frames.rgb" || fail "the video's frames differ from the --at frames"
 
 # The real encoder: H.264 and AAC, 800 x 600, as long as asked, the same bytes each time. The
-# name holds a colon, which ffmpeg would read as a protocol in the video's name or in the
-# sound track's (named after the video).
+# name is relative and holds a colon, which ffmpeg would read as a protocol ("take") in the
+# video's name or in the sound track's (named after the video).
 real="$work/take:1.mp4"
-"$capture" --fps 10 --seconds 1 --out "$real" 2>/dev/null || fail "video through ffmpeg"
+(cd "$work" && "$capture" --fps 10 --seconds 1 --out "take:1.mp4" 2>/dev/null) || fail "video through ffmpeg"
 probe=$(ffprobe -v error -show_entries stream=codec_name,width,height:format=duration -of compact "file:$real")
 grep -q "codec_name=h264|width=800|height=600" <<< "$probe" || fail "no 800 x 600 H.264 stream: $probe"
 grep -q "codec_name=aac" <<< "$probe" || fail "no AAC stream: $probe"
