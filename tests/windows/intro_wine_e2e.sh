@@ -51,7 +51,12 @@ expect_exit() {
     [ "$code" = "$2" ] || fail "exit code $code after $1, expected $2"
 }
 
-wine "$exe" & pid=$!
+if [ "$case" = no-glx ]; then
+    # Wine's message-box trace names each box's text: the way to read what the box says.
+    WINEDEBUG=trace+msgbox wine "$exe" 2> "$work/wine.log" & pid=$!
+else
+    wine "$exe" & pid=$!
+fi
 read -r box _ < <(find_window "Quillarion") || fail "no question box"
 case "$case" in
 yes | yes-refused) press "$box" y ;;
@@ -60,8 +65,7 @@ esac
 
 if [ "$case" = no-glx ]; then
     read -r error _ < <(find_window "ERROR") || fail "no ERROR box"
-    # The box's text is drawn, not a window of its own: it is read off the screen's text
-    # through Wine's own clipboard-free way, the title and the process's exit code.
+    grep -q 'MSGBOX_OnInit L"Cannot initialize OpenGL!"' "$work/wine.log" || fail "the ERROR box does not say why"
     press "$error" Return
     expect_exit "the ERROR box" 255
     echo "PASS: $case"
