@@ -89,12 +89,6 @@ other-key)
     press "$win" Escape ;;
 esac
 
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "intro still running"
-wait "$pid"
-code=$?
-[ "$code" = 0 ] || fail "exit code $code"
+await_exit "$pid" || fail "intro still running"
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
 echo "PASS: $case"

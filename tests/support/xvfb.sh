@@ -50,3 +50,15 @@ frames_change() {
     xwd -root -silent > "$dir/second.xwd" || return 1
     python3 "$(dirname "${BASH_SOURCE[0]}")/frame_changes.py" "$dir/first.xwd" "$dir/second.xwd" "$@"
 }
+
+# Waits up to 10 s for the process PID (a child of this shell) to end and puts its exit code
+# in exit_code; fails when it is still running. Usage: await_exit PID
+await_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$1" 2>/dev/null && return 1
+    wait "$1"
+    exit_code=$?
+}

@@ -40,15 +40,9 @@ find_window() {
 
 # Waits up to 10 s for the intro to end and checks its exit code.
 expect_exit() {
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "intro still running ($1)"
-    wait "$pid"
-    local code=$?
+    await_exit "$pid" || fail "intro still running ($1)"
     pid=
-    [ "$code" = "$2" ] || fail "exit code $code after $1, expected $2"
+    [ "$exit_code" = "$2" ] || fail "exit code $exit_code after $1, expected $2"
 }
 
 if [ "$case" = no-glx ]; then
