@@ -51,8 +51,7 @@ void CIntro::LoadLogo()
     if (DecodeGif(LogoImage.data, LogoImage.size, &pixels, &width, &height) != GifOk)
         return;  // no logo: the layer draws nothing
     // Every texel is written by the scaler: no need to clear the 3 MB first.
-    const auto scaled
-        = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(LogoTextureEdge) * LogoTextureEdge * 3);
+    const std::unique_ptr<uint8_t[]> scaled(new uint8_t[static_cast<size_t>(LogoTextureEdge) * LogoTextureEdge * 3]);
     ScaleImageRgb(pixels, width, height, scaled.get(), LogoTextureEdge, LogoTextureEdge);
     logo = new CTexture(scaled.get(), LogoTextureEdge);
     std::free(pixels);

@@ -70,7 +70,7 @@ bool StartPlayback(XmModule* module)
 
     openDevice->Write(pcmRing, uint32_t(ringSamples) * BytesPerFrame);
     stopRequested = false;
-    playbackThread = platform::StartTimeCriticalThread(PlaybackThread);
+    playbackThread = platform::StartRefill(PlaybackThread, PollDevice);
     if (!playbackThread) {
         StopPlayback(module);
         return false;
@@ -97,11 +97,16 @@ void RefillPlayedBlocks(uint32_t devicePosition)
     }
 }
 
+void PollDevice()
+{
+    RefillPlayedBlocks(openDevice->GetPosition());
+}
+
 void PlaybackThread()
 {
     threadFinished = false;
     while (!stopRequested) {
-        RefillPlayedBlocks(openDevice->GetPosition());
+        PollDevice();
         platform::Sleep(PollIntervalMs);
     }
     threadFinished = true;

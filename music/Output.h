@@ -14,6 +14,9 @@ bool StartPlayback(XmModule* module);
 bool StopPlayback(XmModule* module);
 // The polling loop: refills every block the device has finished, until asked to stop.
 void PlaybackThread();
+// One round of it: asks the device for its position and refills behind it. Where the system
+// has no threads, the device calls this from its pull instead (platform/Thread.h).
+void PollDevice();
 // One polling round, given the device's byte count: refills every block the device has
 // finished since the last round, oldest first, never the block it is playing. Does nothing
 // without a ring. Tests drive it to play hours of device time without waiting.

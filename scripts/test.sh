@@ -5,8 +5,10 @@
 #   2. the playback-thread tests under ThreadSanitizer (clang),
 #   3. a short run of each fuzz target from its seed corpus,
 #   4. the normal build (g++, warnings as errors) with the whole test suite,
-#   5. the Windows cross-build (mingw-w64) with its suites and the intro end to end under Wine.
-# QUILLARION_QUICK=1 runs only steps 4 and 5; QUILLARION_WINDOWS=0 leaves out step 5.
+#   5. the Windows cross-build (mingw-w64) with its suites and the intro end to end under Wine,
+#   6. the web build (Emscripten) with its page in headless Chromium.
+# QUILLARION_QUICK=1 runs only steps 4 to 6; QUILLARION_WINDOWS=0 leaves out step 5,
+# QUILLARION_WEB=0 step 6.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
@@ -97,5 +99,16 @@ if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
     status=0
     run_tests "$windows" || status=$?
     WINEPREFIX="$(pwd)/$windows/wineprefix" wineserver -k 2>/dev/null || true
-    exit $status
+    [ $status = 0 ] || exit $status
+fi
+
+if [ "${QUILLARION_WEB:-1}" != 0 ]; then
+    stage "Web: the page in headless Chromium, against the native frames and sound"
+    bash scripts/install-web-deps.sh test
+    web="$build-web"
+    QUILLARION_WEB_BUILD_DIR="$web" bash scripts/build-web.sh
+    # The normal build's capture tool and song renderer make what the page must match.
+    /usr/bin/python3 tests/web/page_test.py --page out/web --work "$web/test" \
+        --capture "$build/tools/capture/quillarion-capture" --xmrender "$build/tools/xmrender/xmrender" \
+        --diff-picture out/web-diff.png
 fi

@@ -17,10 +17,15 @@ int ProgramMain(platform::InstanceHandle instance)
         = ShowMessageBox("Run in Fullscreen?", "Quillarion", MessageBoxStyle::YesNo) == MessageBoxResult::Yes;
 
     CIntro* intro = nullptr;
+    const char* failure = nullptr;
     try {
         intro = new CIntro(IntroTitle, ClientWidth, ClientHeight, fullscreen, instance);
     } catch (EOpenGL error) {
-        ShowMessageBox(error.GetText(), "ERROR", MessageBoxStyle::OkExclamation);
+        failure = error.GetText();
+    }
+    // The box waits for the user outside the handler, with nothing of the exception alive.
+    if (failure) {
+        ShowMessageBox(failure, "ERROR", MessageBoxStyle::OkExclamation);
         return FailureExitCode;
     }
     const int exitCode = intro->Run();

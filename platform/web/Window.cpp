@@ -1,0 +1,133 @@
+// The windowing services in a web page: the page's canvas with a WebGL context under the
+// legacy GL emulation, key presses from the page standing in for the message queue.
+#include "platform/Window.h"
+#include <emscripten.h>
+#include <deque>
+#include "platform/web/PageServices.h"
+
+namespace platform {
+
+struct Window {
+    unsigned width;
+    unsigned height;
+};
+
+struct GLContext { };
+
+namespace {
+
+WindowProcedure windowProcedure = nullptr;
+Window* appWindow = nullptr;
+std::deque<Message> queue;  // key presses and posted quits, oldest first
+int reportedDepthBitsOverride = -1;
+
+}  // namespace
+
+bool RegisterWindowClass(InstanceHandle, WindowProcedure procedure)
+{
+    windowProcedure = procedure;
+    PageListenKeys(1);
+    return true;
+}
+
+void UnregisterWindowClass()
+{
+    PageListenKeys(0);
+    windowProcedure = nullptr;
+    queue.clear();
+}
+
+// The canvas keeps its 800 x 600 pixels; in full screen the page scales it to the screen.
+bool ChangeDisplayMode(unsigned, unsigned, int)
+{
+    return PageRequestFullscreen() != 0;
+}
+
+void RestoreDisplayMode()
+{
+    PageExitFullscreen();
+}
+
+void ShowCursor(bool show)
+{
+    PageShowCursor(show ? 1 : 0);
+}
+
+Window* CreateAppWindow(const char* title, unsigned width, unsigned height, bool)
+{
+    PageSetTitle(title);
+    appWindow = new Window{width, height};
+    return appWindow;
+}
+
+void DestroyAppWindow(Window* window)
+{
+    if (window == appWindow)
+        appWindow = nullptr;
+    delete window;
+}
+
+GLContext* CreateContext(Window*, const PixelFormat&, int* depthBits)
+{
+    const int bits = PageCreateContext();
+    if (bits < 0)
+        return nullptr;
+    *depthBits = reportedDepthBitsOverride >= 0 ? reportedDepthBitsOverride : bits;
+    return new GLContext;
+}
+
+bool MakeCurrent(Window*, GLContext* context)
+{
+    return context != nullptr;  // the page's one context is current from its making
+}
+
+void ReleaseCurrent() { }
+
+void DeleteContext(GLContext* context)
+{
+    if (!context)
+        return;
+    PageDeleteContext();
+    delete context;
+}
+
+// The intro's loop stays as on the desktop: render, swap, look at the queue. The swap waits
+// for the browser's next animation frame (ASYNCIFY puts the program's stack aside meanwhile),
+// so the browser shows each frame, runs its events and its audio pulls between two frames,
+// and paces the loop at the display's rate.
+void SwapBuffers(Window*)
+{
+    PageSwapBuffers();
+}
+
+void OverrideReportedDepthBits(int bits)
+{
+    reportedDepthBitsOverride = bits;
+}
+
+bool TakeMessage(Message& message)
+{
+    if (queue.empty())
+        return false;
+    message = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+void DispatchWindowMessage(const Message& message)
+{
+    if (windowProcedure)
+        windowProcedure(appWindow, message);
+}
+
+void PostQuitMessage(int exitCode)
+{
+    queue.push_back(Message{MessageType::Quit, 0, exitCode, {}});
+}
+
+}  // namespace platform
+
+extern "C" EMSCRIPTEN_KEEPALIVE void WebKeyDown(int key)
+{
+    platform::queue.push_back(platform::Message{platform::MessageType::KeyDown, key, 0, {}});
+}
