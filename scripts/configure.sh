@@ -7,11 +7,12 @@
 #   fuzz      the libFuzzer targets only
 #   bench     the benchmarks, in the folder's optimised build type (RelWithDebInfo when new)
 #   windows   the mingw-w64 cross-build of the intro and the suites that run under Wine
+#   web       the Emscripten build of the intro alone
 # Extra CMake arguments come last, so they win.
 quill_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 quill_configure() {
-  local kind=$1 dir=$2
+  local kind=$1 dir=$2 launcher=()
   shift 2
   # Unset: the test folders go back to their default (all, or the Windows suites).
   local options=(-UQUILLARION_TEST_DIRS -DQUILLARION_FUZZ=OFF -DQUILLARION_SANITIZE=)
@@ -36,9 +37,13 @@ quill_configure() {
     windows)
       options+=(-DCMAKE_TOOLCHAIN_FILE="$quill_repo/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
         -DQUILLARION_TESTS=ON -DQUILLARION_BENCH=OFF -DQUILLARION_TOOLS=OFF -DQUILLARION_WERROR=ON) ;;
+    web)
+      launcher=(emcmake)
+      options+=(-DCMAKE_BUILD_TYPE=Release -DQUILLARION_TESTS=OFF -DQUILLARION_BENCH=OFF -DQUILLARION_TOOLS=OFF
+        -DQUILLARION_WERROR=ON) ;;
     *)
       echo "quill_configure: unknown kind '$kind'" >&2
       return 1 ;;
   esac
-  cmake -S "$quill_repo" -B "$dir" -G Ninja "${options[@]}" "$@"
+  "${launcher[@]}" cmake -S "$quill_repo" -B "$dir" -G Ninja "${options[@]}" "$@"
 }

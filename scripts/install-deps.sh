@@ -5,6 +5,9 @@
 #            end-to-end tests on a virtual display (scripts/test.sh)
 #   windows  the mingw-w64 cross-build and Wine (scripts/build-windows.sh)
 #   bench    the libraries the benchmarks compare against (bench/run.sh)
+#   web      the Emscripten build (scripts/build-web.sh): emscripten, with its own clang, lld,
+#            binaryen and node
+#   web-test the headless Chromium and its driver that the web page's test uses
 # Usage: scripts/install-deps.sh [GROUP...]   (default: run)
 # Idempotent: packages already present are skipped, and apt's lists are fetched only when
 # something is missing. Prints one line per step, and apt's output only when a step fails.
@@ -25,8 +28,12 @@ group_packages() {
       echo cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 ;;
     bench)
       echo libxmp-dev libgif-dev ;;
+    web)
+      echo emscripten cmake ninja-build gzip ;;
+    web-test)
+      echo chromium python3 python3-websocket ;;
     *)
-      echo "install-deps.sh: unknown group '$1' (run, test, windows, bench)" >&2
+      echo "install-deps.sh: unknown group '$1' (run, test, windows, bench, web, web-test)" >&2
       return 1 ;;
   esac
 }
@@ -38,6 +45,8 @@ group_purpose() {
     test) echo "for the tests" ;;
     windows) echo "for the Windows build" ;;
     bench) echo "for the benchmarks' comparisons" ;;
+    web) echo "for the web build" ;;
+    web-test) echo "for the web page's test" ;;
   esac
 }
 

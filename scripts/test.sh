@@ -104,7 +104,7 @@ fi
 
 if [ "${QUILLARION_WEB:-1}" != 0 ]; then
     stage "Web: the page in headless Chromium, against the native frames and sound"
-    bash scripts/install-web-deps.sh test
+    bash scripts/install-deps.sh web web-test
     web="$build-web"
     QUILLARION_WEB_BUILD_DIR="$web" bash scripts/build-web.sh
     # The normal build's capture tool and song renderer make what the page must match.
