@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "music/Envelopes.h"
 #include "music/Mixer.h"
 
 XmChannel xmChannels[MaxChannels];

@@ -17,6 +17,10 @@ constexpr int32_t MaxVolume = 64;
 // Channel panning runs 0..255, full left to full right, with the centre at 128.
 constexpr int32_t MaxPanning = 255;
 constexpr int32_t PanningCentre = 128;
+// Envelope values (volEnvValue, panEnvValue) are 0..64; the panning envelope leaves the
+// panning alone at 32.
+constexpr int32_t EnvelopeTop = 64;
+constexpr int32_t EnvelopeCentre = 32;
 // fadeoutVolume of a note that is not fading.
 constexpr int32_t FullFadeout = 65536;
 
@@ -77,10 +81,12 @@ struct XmChannel {
     uint8_t finePortaDown;
 };
 
-// One record per song channel; StartPlayback zeroes them and points channel i at voice i.
+// One record per song channel; ResetChannels zeroes them and points channel i at voice i on
+// the main thread before playback, then the sequencer writes them on the thread that fills
+// blocks (the main thread while prefilling, then the playback thread).
 extern XmChannel xmChannels[MaxChannels];
 
-// Stands in for an instrument number at or beyond instrumentCount: no samples, envelopes
+// Set once (constant). Stands in for an instrument number at or beyond instrumentCount: no samples, envelopes
 // off, no fade-out, no auto-vibrato. With EmptySample it makes such notes silent.
 extern const XmInstrument EmptyInstrument;
 

@@ -3,10 +3,6 @@
 #include <cstdint>
 #include "music/Channel.h"
 
-// Envelope values are 0..64; the panning envelope leaves the panning alone at 32.
-constexpr int32_t EnvelopeTop = 64;
-constexpr int32_t EnvelopeCentre = 32;
-
 // An instrument envelope as the replay reads it: the point count kept within the points a
 // file can store, and sustain and loop indices that lie beyond the points switched off.
 struct XmEnvelopeShape {

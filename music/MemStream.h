@@ -5,9 +5,10 @@
 
 struct XmModule;
 
-extern const uint8_t* memBase;  // first byte of the block
+// Written by LoadModuleFromMemory and the stream callbacks, on the main thread while a song loads.
+extern const uint8_t* memBase;  // first byte of the block (MemOpen)
 extern int32_t memSize;         // set by the owner before opening
-extern int32_t memPosition;     // 0..memSize
+extern int32_t memPosition;     // 0..memSize (MemOpen, MemRead, MemSeek)
 
 int32_t MemOpen(const void* name);  // name is the block's address; always handle 1
 void MemClose(int32_t handle);

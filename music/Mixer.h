@@ -35,6 +35,9 @@ constexpr int MixedVoiceCount = 64;
 // Channel c plays on voice c or its twin c + 32.
 constexpr int TwinVoiceDistance = 32;
 
+// The sequencer writes a voice's sample, gains and step, the mixer its position and ramp;
+// both run on the thread that fills blocks (the main thread while prefilling, then the
+// playback thread). ResetVoices zeroes them on the main thread before playback.
 extern MixVoice mixVoices[VoiceCount];
 // Zeroes every voice, then gives voice i its index and a step of 1.0.
 void ResetVoices();
@@ -42,15 +45,8 @@ void ResetVoices();
 // Sets the tempo and derives samplesPerTick from it (a tempo below 1 counts as 1).
 void ApplyBpm(XmModule* module, int bpm);
 
-// Whether the mixer uses its AVX2 loops (settled voices eight frames at a time rather than
-// four, the clip to 16 bits sixteen values at a time rather than eight): set where the
-// processor has AVX2. Both ways give the same samples; tests turn it off to check the other.
-extern bool mixerUsesAvx2;
-
 // Mixes block fillIndex of the ring, calling the module's tickHandler at every tick
 // boundary, and advances fillIndex. The replay clock.
 void FillBlock();
 // Adds voices 0..63 into frames float pairs at dest.
 void MixVoices(float* dest, int32_t frames);
-// Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
-void ClipToPcm16(int16_t* out, const float* in, int32_t frames);

@@ -5,6 +5,8 @@
 
 #include "music/Mixer.h"
 #include "music/Output.h"
+#include "music/Player.h"
+#include "music/PlayerReset.h"
 
 namespace {
 
@@ -13,12 +15,12 @@ int32_t framesLeft = 0;     // frames of that block not yet handed out
 
 }  // namespace
 
-bool StartOfflineRender(XmModule* module)
+bool StartOfflineRender(XmModule* module, int32_t rate)
 {
-    if (!module)
+    if (!module || rate < MinOutputRate || rate > MaxOutputRate)
         return false;
     StopPlayback(module);
-    ResetPlayer(module);
+    ResetPlayer(module, rate);
     ResetDevicePosition();
     framesLeft = 0;
     if (!AllocateRing()) {

@@ -5,9 +5,10 @@
 
 #include "music/Module.h"
 
-// Resets the player exactly like StartPlayback (ending any playback first), but opens no
-// device, prefills nothing and starts no thread. False for a null module or no memory.
-bool StartOfflineRender(XmModule* module);
+// Resets the player exactly like StartPlayback (ending any playback first), at rate frames
+// per second, but opens no device, prefills nothing and starts no thread. False for a null
+// module, a rate outside MinOutputRate..MaxOutputRate (music/Player.h) or no memory.
+bool StartOfflineRender(XmModule* module, int32_t rate);
 // Writes the next frames as interleaved 16-bit stereo; any count. Silence when no offline
 // render is running.
 void RenderOffline(int16_t* out, int32_t frames);

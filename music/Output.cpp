@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "music/Mixer.h"
+#include "music/PlayerReset.h"
 #include "music/Stream.h"
 #include "music/WaveOut.h"
 #include "platform/Thread.h"
@@ -54,7 +55,7 @@ bool StartPlayback(XmModule* module)
     StopPlayback(module);
     if (!StreamCallbacksComplete())
         return false;
-    ResetPlayer(module);
+    ResetPlayer(module, PlaybackRate);
     ResetDevicePosition();
 
     if (!waveOut || !waveOut->Open(outputRate))

@@ -2,11 +2,7 @@
 
 #include <cstdlib>
 
-#include "music/Channel.h"
-#include "music/Mixer.h"
-#include "music/Sequencer.h"
-
-int32_t outputRate = 44100;
+int32_t outputRate = PlaybackRate;
 
 int32_t blockSamples = 0;
 int32_t ringSamples = 0;
@@ -21,29 +17,12 @@ XmModule* currentModule = nullptr;
 
 namespace {
 
-constexpr int32_t RampFramesAtReference = 128;
-constexpr int32_t RampReferenceRate = 44100;
 constexpr int32_t MixBufferAlignment = 16;
 constexpr int32_t MixBufferSpareBytes = 256;
 
 void* mixAllocation = nullptr;  // mixBuffer lies inside, aligned
 
 }  // namespace
-
-void ResetPlayer(XmModule* module)
-{
-    blockSamples = (outputRate * BlockMs / 1000 + 3) & ~3;  // 20 ms, a multiple of 4 frames
-    ringSamples = (bufferSettingMs / BlockMs) * blockSamples * 2;
-    blockCount = ringSamples / blockSamples;
-    rampSamples = outputRate * RampFramesAtReference / RampReferenceRate;
-    rampReciprocal = 1.0f / float(rampSamples);
-
-    ResetVoices();
-    RewindModule(module);
-    ResetChannels(module->channelCount);
-    currentModule = module;
-    fillIndex = 0;
-}
 
 bool AllocateRing()
 {

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int32_t CompareRate = 44100;
+#include "music/Player.h"
+
+constexpr int32_t CompareRate = PlaybackRate;
 
 struct OurRender {
     std::vector<int16_t> pcm;  // one pass, interleaved left, right

@@ -152,7 +152,7 @@ int main()
         std::vector<int16_t> pcm(size_t(ringSamples) * 2);
         XmModule* module = LoadModuleFromMemory(SongModule.data, static_cast<int32_t>(SongModule.size));
         const Clock::time_point start = Clock::now();
-        if (module && StartOfflineRender(module)) {
+        if (module && StartOfflineRender(module, PlaybackRate)) {
             RenderOffline(pcm.data(), ringSamples);
             StopOfflineRender();
         }

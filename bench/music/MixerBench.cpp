@@ -58,7 +58,7 @@ void BM_FillBlock(benchmark::State& state)
     module.tickHandler = ChangeSomeGains;
     module.initialBpm = 125;
     module.initialSpeed = 6;
-    StartOfflineRender(&module);
+    StartOfflineRender(&module, PlaybackRate);
     soundingVoices = int(state.range(0));
     for (int i = 0; i < soundingVoices; ++i) {
         MixVoice& v = mixVoices[i];

@@ -42,7 +42,7 @@ std::vector<XmwInstrument> MakeInstruments()
 
 // Every channel cycles through all the pitch effects, one every few rows, with a note on
 // most rows (tone portamento rows carry the note they slide to).
-XmwPattern MakePattern(Random& random, int patternIndex)
+XmwPattern MakePattern(CRandom& random, int patternIndex)
 {
     XmwPattern p;
     p.rows = Rows;
@@ -96,7 +96,7 @@ std::vector<uint8_t> MakeEffectSong()
     XmwSong song;
     song.name = "pitch effects";
     song.channels = Channels;
-    Random random(Seed);
+    CRandom random(Seed);
     for (int i = 0; i < PatternCount; ++i)
         song.patterns.push_back(MakePattern(random, i));
     for (int r = 0; r < OrderRepeats; ++r)

@@ -1,11 +1,7 @@
-#include <algorithm>
 #include <ctime>
 
 #include "bench/player/Players.h"
-#include "music/Loader.h"
 #include "music/MemStream.h"
-#include "music/Mixer.h"
-#include "music/OfflineRender.h"
 
 double CpuSeconds()
 {
@@ -27,27 +23,20 @@ uint64_t HashPcm(uint64_t hash, const int16_t* pcm, size_t samples)
 
 RenderRun RenderWithOurs(const std::vector<uint8_t>& song, int64_t frames, bool hashOutput)
 {
-    std::vector<int16_t> pcm(size_t(RenderChunkFrames) * 2);
     RenderRun run;
     run.hash = HashStart;
     const double start = CpuSeconds();
-    outputRate = RenderRate;
-    XmModule* module = LoadModuleFromMemory(song.data(), int32_t(song.size()));
-    if (!module)
-        return run;
-    if (!StartOfflineRender(module)) {
-        FreeModule(module);
-        return run;
+    {
+        // Loading and freeing the song are timed with the rendering, as they are for libxmp.
+        CSongRender render(LoadModuleFromMemory(song.data(), int32_t(song.size())), PlaybackRate);
+        if (!render.Started())
+            return run;
+        render.Render(frames, RenderLength::Limit, [&run, hashOutput](const int16_t* pcm, int32_t n) {
+            if (hashOutput)
+                run.hash = HashPcm(run.hash, pcm, size_t(2 * n));
+            return true;
+        });
     }
-    for (int64_t done = 0; done < frames;) {
-        const int32_t n = int32_t(std::min<int64_t>(RenderChunkFrames, frames - done));
-        RenderOffline(pcm.data(), n);
-        if (hashOutput)
-            run.hash = HashPcm(run.hash, pcm.data(), size_t(2 * n));
-        done += n;
-    }
-    StopOfflineRender();
-    FreeModule(module);
     run.cpuSeconds = CpuSeconds() - start;
     run.ok = true;
     return run;

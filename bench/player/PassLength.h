@@ -5,6 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-// Frames of one pass at the current outputRate, or -1 when the song does not load or does
+// Frames of one pass at PlaybackRate, or -1 when the song does not load or does
 // not come back to a played row within limitFrames.
 int64_t PassFrames(const std::vector<uint8_t>& song, int64_t limitFrames);

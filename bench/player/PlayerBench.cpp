@@ -20,7 +20,6 @@
 #include "bench/player/Players.h"
 #include "bench/player/EffectSong.h"
 #include "bench/player/StressSong.h"
-#include "music/Mixer.h"
 
 namespace {
 
@@ -55,11 +54,10 @@ double Median(std::vector<double> values)
 bool SetLength(Song& song, double seconds)
 {
     if (seconds > 0.0) {
-        song.frames = int64_t(seconds * RenderRate);
+        song.frames = int64_t(seconds * PlaybackRate);
         return true;
     }
-    outputRate = RenderRate;
-    const int64_t limit = int64_t(PassLimitSeconds * RenderRate);
+    const int64_t limit = int64_t(PassLimitSeconds * PlaybackRate);
     song.frames = PassFrames(song.bytes, limit);
     if (song.frames == 0)
         return false;
@@ -167,7 +165,7 @@ int main(int argc, char** argv)
 
     std::printf("player: %s at %d Hz, 16-bit stereo, linear interpolation; process CPU time, median of %d or more "
                 "runs (%.1f s or more per player)\n",
-                seconds > 0.0 ? "fixed length" : "one pass", RenderRate, reps, MinSecondsPerPlayer);
+                seconds > 0.0 ? "fixed length" : "one pass", PlaybackRate, reps, MinSecondsPerPlayer);
     if (!LibxmpAvailable())
         std::printf("(built without libxmp: no comparison)\n");
     std::printf("%-16s %8s %10s %5s %10s %10s %10s %10s %12s\n", "song", "seconds", "frames", "runs", "ours ms",
@@ -180,7 +178,7 @@ int main(int argc, char** argv)
             failed = true;
             continue;
         }
-        const double audio = double(song.frames) / RenderRate;
+        const double audio = double(song.frames) / PlaybackRate;
         std::printf("%-16s %8.1f %10lld %5d %10.1f %10.1f", song.name.c_str(), audio,
                     static_cast<long long>(song.frames), t.runs, 1e3 * t.oursSeconds, audio / t.oursSeconds);
         if (t.libxmpSeconds > 0.0)

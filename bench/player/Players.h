@@ -5,22 +5,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "music/Player.h"
+#include "music/SongRender.h"
+
 struct RenderRun {
     bool ok = false;
     double cpuSeconds = 0.0;
     uint64_t hash = 0;  // of the 16-bit output, when asked for
 };
 
-// Frames per call of the render loop, for both players.
-constexpr int32_t RenderChunkFrames = 4096;
-constexpr int32_t RenderRate = 44100;
-
 RenderRun RenderWithOurs(const std::vector<uint8_t>& song, int64_t frames, bool hashOutput);
 
 // False when this build has no libxmp; RenderWithLibxmp then fails every run.
 bool LibxmpAvailable();
-// Linear interpolation, 16-bit stereo at RenderRate, looping forever so that exactly
-// frames are played.
+// Linear interpolation, 16-bit stereo at PlaybackRate in chunks of SongRenderChunkFrames as
+// ours, looping forever so that exactly frames are played.
 RenderRun RenderWithLibxmp(const std::vector<uint8_t>& song, int64_t frames, bool hashOutput);
 
 // Process CPU time in seconds.

@@ -9,19 +9,6 @@ constexpr double Pi = 3.14159265358979323846;
 
 }  // namespace
 
-uint32_t Random::Next()
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-int Random::Below(int n)
-{
-    return int(Next() % uint32_t(n));
-}
-
 std::vector<int16_t> HarmonicWave(int length, double cycles, double brightness, Overtones overtones, double peak)
 {
     const double first = overtones.first, second = overtones.second;

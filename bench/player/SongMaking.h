@@ -4,21 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/common/Random.h"
 #include "tools/xmwriter/XmWriter.h"
 
 // XM loop type bits and instrument envelope flags.
 constexpr uint8_t ForwardLoop = 1;
 constexpr uint8_t PingPongLoop = 2;
 constexpr uint8_t EnvelopeOn = 1, EnvelopeSustain = 2;
-
-// xorshift32: the same song on every platform and library.
-struct Random {
-    explicit Random(uint32_t seed) : state(seed) { }
-    uint32_t Next();
-    int Below(int n);  // 0 .. n - 1
-
-    uint32_t state;
-};
 
 // Two overtones added to a sine, each at 1 / its harmonic number of the sine's amplitude,
 // times brightness.

@@ -34,7 +34,7 @@ std::vector<XmwInstrument> MakeInstruments()
     list.push_back(Instrument("pong8", Looped(Wave(1500, 10, 0.5), false, PingPongLoop, 300)));
     list.push_back(Instrument("pong16", Looped(Wave(3000, 21, 1.0), true, PingPongLoop, 700)));
     XmwSample shot;
-    Random noise(Seed);
+    CRandom noise(Seed);
     for (int i = 0; i < 6000; ++i)
         shot.pcm.push_back(int16_t(int(noise.Below(40000) - 20000) * (6000 - i) / 6000));
     shot.sixteenBit = true;
@@ -53,7 +53,7 @@ std::vector<XmwInstrument> MakeInstruments()
 
 // Every channel plays a note on every other row; the rows between carry effects. Some
 // notes slide in with tone portamento instead of restarting.
-XmwPattern MakePattern(Random& random)
+XmwPattern MakePattern(CRandom& random)
 {
     XmwPattern p;
     p.rows = Rows;
@@ -117,7 +117,7 @@ std::vector<uint8_t> MakeStressSong()
     XmwSong song;
     song.name = "mixer stress";
     song.channels = Channels;
-    Random random(Seed);
+    CRandom random(Seed);
     for (int i = 0; i < PatternCount; ++i)
         song.patterns.push_back(MakePattern(random));
     for (int r = 0; r < OrderRepeats; ++r)

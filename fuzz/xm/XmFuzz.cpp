@@ -10,7 +10,6 @@
 #include <vector>
 #include "music/Loader.h"
 #include "music/MemStream.h"
-#include "music/Mixer.h"
 #include "music/OfflineRender.h"
 
 namespace {
@@ -44,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XmModule* module = LoadModuleFromMemory(data, static_cast<int32_t>(size));
     if (!module)
         return 0;
-    outputRate = FuzzRate;
-    if (StartOfflineRender(module)) {
+    if (StartOfflineRender(module, FuzzRate)) {
         songTick = module->tickHandler;
         module->tickHandler = CountedTick;
         ticksPlayed = 0;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "GifTestSupport.h"
+#include "tests/support/GifTestSupport.h"
 
 using namespace giftest;
 

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "GifTestSupport.h"
+#include "tests/support/GifTestSupport.h"
 #include "assets/Assets.h"
 
 using namespace giftest;

@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 #endif
 
-#include "GifTestSupport.h"
+#include "tests/support/GifTestSupport.h"
 #include "tests/support/SanitizerBuild.h"
 
 using namespace giftest;

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "GifTestSupport.h"
+#include "tests/support/GifTestSupport.h"
 
 using namespace giftest;
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "GifTestSupport.h"
+#include "tests/support/GifTestSupport.h"
 #include "assets/Assets.h"
 #include "tools/gifgen/FontStrip.h"
 #include "tools/gifgen/Logo.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <set>
-#include "tests/intro/LayerTestSupport.h"
+#include "tests/support/LayerTestSupport.h"
 
 namespace {
 

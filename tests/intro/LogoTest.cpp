@@ -5,7 +5,7 @@
 #include <vector>
 #include "assets/Assets.h"
 #include "image/GifDecoder.h"
-#include "tests/intro/LayerTestSupport.h"
+#include "tests/support/LayerTestSupport.h"
 
 namespace {
 

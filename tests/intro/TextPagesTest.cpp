@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 #include "intro/Texts.h"
-#include "tests/intro/LayerTestSupport.h"
+#include "tests/support/LayerTestSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "MusicTestSupport.h"
+#include "tests/support/MusicTestSupport.h"
 #include "music/OfflineRender.h"
 #include "tools/xmwriter/XmWriter.h"
 
@@ -437,7 +437,7 @@ TEST(LoaderTruncated, EveryPrefixLoadsAndPlaysSafely)
         if (!module)
             continue;
         ++loaded;
-        ASSERT_TRUE(StartOfflineRender(module));
+        ASSERT_TRUE(StartOfflineRender(module, PlaybackRate));
         std::vector<int16_t> pcm(2 * 3000);
         RenderOffline(pcm.data(), 3000);
         StopOfflineRender();

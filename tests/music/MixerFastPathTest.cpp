@@ -10,7 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "MusicTestSupport.h"
+#include "tests/support/MusicTestSupport.h"
+#include "music/MixKernels.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 #include "tools/xmwriter/XmWriter.h"
@@ -281,13 +282,11 @@ uint64_t DenseSongHash(int32_t rate)
     constexpr int32_t Seconds = 4;
     XmModule* module = LoadXm(DenseSong());
     EXPECT_NE(module, nullptr);
-    outputRate = rate;
-    EXPECT_TRUE(StartOfflineRender(module));
+    EXPECT_TRUE(StartOfflineRender(module, rate));
     std::vector<int16_t> pcm(2 * size_t(rate) * Seconds);
     RenderOffline(pcm.data(), rate * Seconds);
     StopOfflineRender();
     FreeModule(module);
-    outputRate = 44100;
     EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 1000);
     return Fnv1a(FnvStart, pcm.data(), pcm.size() * sizeof(int16_t));
 }
@@ -301,7 +300,7 @@ TEST(MixerFastPathSong, DenseSongRendersAsThePlainLoopDid)
         mixerUsesAvx2 = eightFrames;
         // Since panning 0 is heard on the left, this is the earlier golden render
         // (0xc931d421e61f6b0c) with its two sides exchanged, sample for sample.
-        EXPECT_EQ(DenseSongHash(44100), 0xa9a865cfd1e040d4ull)
+        EXPECT_EQ(DenseSongHash(PlaybackRate), 0xa9a865cfd1e040d4ull)
             << (eightFrames ? "eight" : "four") << " frames at a time";
     }
 }

@@ -5,7 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "MusicTestSupport.h"
+#include "tests/support/MusicTestSupport.h"
+#include "music/MixKernels.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MusicTestSupport.h"
+#include "tests/support/MusicTestSupport.h"
 #include "music/Mixer.h"
 #include "music/Music.h"
 #include "music/Output.h"

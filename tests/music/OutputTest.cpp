@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "MusicTestSupport.h"
+#include "tests/support/MusicTestSupport.h"
 #include "music/Channel.h"
 #include "music/Mixer.h"
 #include "music/Output.h"

@@ -69,7 +69,7 @@ TEST(PlaybackLongRun, SevenHoursOfPollingRefillEveryBlockOnceBehindThePlayPositi
     module.initialSpeed = 6;
     module.initialBpm = 125;
     module.initialGlobalVolume = 64;
-    ASSERT_TRUE(StartOfflineRender(&module));  // the ring and the player, without a device
+    ASSERT_TRUE(StartOfflineRender(&module, PlaybackRate));  // the ring and the player, without a device
     ASSERT_EQ(uint64_t(blockSamples) * BytesPerFrame, BlockBytes);
     ASSERT_EQ(uint64_t(ringSamples) * BytesPerFrame, RingBytes);
 
@@ -113,7 +113,7 @@ TEST(PlaybackLongRun, PollingWithoutARingDoesNothing)
     XmModule module{};
     module.tickHandler = CheckFill;
     module.initialBpm = 125;
-    ASSERT_TRUE(StartOfflineRender(&module));
+    ASSERT_TRUE(StartOfflineRender(&module, PlaybackRate));
     StopOfflineRender();
     fills = 0;
     RefillPlayedBlocks(uint32_t(10 * BlockBytes));
@@ -127,7 +127,7 @@ std::vector<std::vector<int16_t>> RingsAfterReadings(const std::vector<uint32_t>
 {
     std::vector<std::vector<int16_t>> rings;
     XmModule* song = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
-    if (!song || !StartOfflineRender(song))
+    if (!song || !StartOfflineRender(song, PlaybackRate))
         return rings;
     do
         FillBlock();

@@ -14,7 +14,7 @@
 #include "music/Mixer.h"
 #include "music/Output.h"
 #include "music/Sequencer.h"
-#include "tests/music/MusicTestSupport.h"
+#include "tests/support/MusicTestSupport.h"
 #include "tests/support/PlaybackSupport.h"
 #include "tools/xmwriter/XmWriter.h"
 

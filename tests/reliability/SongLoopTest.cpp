@@ -214,7 +214,7 @@ protected:
         module = LoadModule(song.data());
         rowStarts.clear();
         nextTickFrame = 0;
-        if (!module || !StartOfflineRender(module))
+        if (!module || !StartOfflineRender(module, OutputRate))
             return false;
         module->tickHandler = WatchingTick;
         return true;

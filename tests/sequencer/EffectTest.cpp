@@ -1,6 +1,6 @@
 // Effect commands and the volume column, traced tick by tick at speed 6.
 #include <gtest/gtest.h>
-#include "SongFixture.h"
+#include "tests/support/SongFixture.h"
 #include "music/Mixer.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Vibrato, tremolo, auto-vibrato, tremor and the envelopes.
 #include <gtest/gtest.h>
-#include "SongFixture.h"
+#include "tests/support/SongFixture.h"
 #include "music/Envelopes.h"
 #include "music/Modulators.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
-#include "SongFixture.h"
+#include "tests/support/SongFixture.h"
 #include "music/Loader.h"
 #include "music/MemStream.h"
 #include "music/Mixer.h"
@@ -26,8 +26,7 @@ std::vector<Sides> RenderSides(const XmwSong& song, const std::vector<std::pair<
     const std::vector<uint8_t> bytes = WriteXm(song);
     XmModule* module = LoadModuleFromMemory(bytes.data(), int32_t(bytes.size()));
     EXPECT_NE(module, nullptr);
-    outputRate = 44100;
-    EXPECT_TRUE(StartOfflineRender(module));
+    EXPECT_TRUE(StartOfflineRender(module, PlaybackRate));
     int32_t end = 0;
     for (const auto& span : spans)
         end = std::max(end, span.second);

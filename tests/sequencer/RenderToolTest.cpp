@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 #include <gtest/gtest.h>
-#include "SongFixture.h"
 #include "tests/support/SanitizerBuild.h"
+#include "tests/support/SongFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <gtest/gtest.h>
-#include "SongFixture.h"
+#include "tests/support/SongFixture.h"
 #include "music/Mixer.h"
 #include "music/Period.h"
 #include "music/Sequencer.h"

@@ -1,6 +1,6 @@
 // Rows, orders and flow control; notes, voices and periods.
 #include <gtest/gtest.h>
-#include "SongFixture.h"
+#include "tests/support/SongFixture.h"
 #include "music/Mixer.h"
 #include "music/Period.h"
 #include "music/Voice.h"

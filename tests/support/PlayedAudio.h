@@ -10,6 +10,7 @@
 #include "music/Loader.h"
 #include "music/MemStream.h"
 #include "music/OfflineRender.h"
+#include "music/Player.h"
 
 namespace playedaudio {
 
@@ -98,7 +99,7 @@ inline Comparison CompareWithSongRender(const std::vector<int16_t>& played)
     Comparison c;
     const size_t playedStart = FirstSoundingFrame(played);
     XmModule* module = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
-    if (!module || playedStart >= played.size() / 2 || !StartOfflineRender(module)) {
+    if (!module || playedStart >= played.size() / 2 || !StartOfflineRender(module, PlaybackRate)) {
         FreeModule(module);
         return c;
     }

@@ -149,9 +149,9 @@ int main(int argc, char** argv)
         return Fail("--out " + out + " names one PNG file: give exactly one time with --at");
     if (video && !timed)
         return Fail("a video needs --seconds (and --fps)");
-    if (timed && seconds * outputRate > double(MaxWavFrames))
+    if (timed && seconds * PlaybackRate > double(MaxWavFrames))
         return Fail("--seconds is too long: the song track is a WAV file, which holds at most "
-                    + std::to_string(MaxWavFrames / outputRate) + " s (4 GiB)");
+                    + std::to_string(MaxWavFrames / PlaybackRate) + " s (4 GiB)");
     if (video && !HaveFfmpeg())
         return Fail("ffmpeg is not installed; give a folder to get PNG frames and song.wav instead");
 
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
     // The sound track: the song from its start, in sync with elapsed 0.
     fs::path soundTrack;
     if (timed) {
-        const int64_t songFrames = static_cast<int64_t>(times.size()) * outputRate / fps;
+        const int64_t songFrames = static_cast<int64_t>(times.size()) * PlaybackRate / fps;
         std::vector<int16_t> pcm = RenderSongTrack(songFrames);
         if (pcm.empty())
             pcm.assign(static_cast<size_t>(songFrames) * 2, 0);  // no song: a silent track keeps the sync

@@ -1,32 +1,25 @@
 #include "tools/capture/SongTrack.h"
 #include <sndfile.h>
 #include "assets/Assets.h"
-#include "music/Loader.h"
 #include "music/MemStream.h"
-#include "music/OfflineRender.h"
+#include "music/SongRender.h"
 
 std::vector<int16_t> RenderSongTrack(int64_t frames)
 {
-    XmModule* module = LoadModuleFromMemory(SongModule.data, static_cast<int32_t>(SongModule.size));
-    if (!module || !StartOfflineRender(module)) {
-        FreeModule(module);
-        return {};
-    }
-    std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2);
-    constexpr int32_t chunk = 1 << 16;
-    for (int64_t done = 0; done < frames; done += chunk) {
-        const int32_t n = static_cast<int32_t>(std::min<int64_t>(chunk, frames - done));
-        RenderOffline(&pcm[static_cast<size_t>(done) * 2], n);
-    }
-    StopOfflineRender();
-    FreeModule(module);
+    std::vector<int16_t> pcm;
+    pcm.reserve(static_cast<size_t>(frames) * 2);
+    CSongRender render(LoadModuleFromMemory(SongModule.data, static_cast<int32_t>(SongModule.size)), PlaybackRate);
+    render.Render(frames, RenderLength::Limit, [&pcm](const int16_t* chunk, int32_t n) {
+        pcm.insert(pcm.end(), chunk, chunk + 2 * static_cast<size_t>(n));
+        return true;
+    });
     return pcm;
 }
 
 bool WriteWav(const std::string& path, const std::vector<int16_t>& pcm, std::string& error)
 {
     SF_INFO info{};
-    info.samplerate = outputRate;
+    info.samplerate = PlaybackRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);

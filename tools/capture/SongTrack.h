@@ -6,7 +6,7 @@
 
 #include "music/Player.h"
 
-// Renders, at outputRate, the first frames of the built-in song as interleaved 16-bit stereo, from its start,
+// Renders, at PlaybackRate, the first frames of the built-in song as interleaved 16-bit stereo, from its start,
 // exactly as the player mixes it. Empty when the song does not load.
 std::vector<int16_t> RenderSongTrack(int64_t frames);
 

@@ -4,7 +4,7 @@
 
 #include "tools/gifgen/LetterShapes.h"
 #include "tools/gifgen/Quantise.h"
-#include "tools/gifgen/Random.h"
+#include "tools/common/Random.h"
 #include "tools/gifgen/Raster.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "music/Module.h"
-#include "tools/songgen/Noise.h"
+#include "tools/common/Random.h"
 #include "tools/songgen/Synth.h"
 
 namespace {
@@ -66,7 +66,7 @@ XmwInstrument MakeKick()
     constexpr int length = 960;
     constexpr double drive = 2.0;
     const double rate = DrumRate(relativeNote);
-    CNoise noise(0x4b1c);
+    CRandom noise(0x4b1c);
     std::vector<double> signal;
     double phase = 0.0;
     for (int i = 0; i < length; ++i) {
@@ -74,7 +74,7 @@ XmwInstrument MakeKick()
         const double hz = 48.0 + 122.0 * Decay(t, 0.045, 3);
         phase += hz / rate;
         const double body = SoftClip(drive * SineTurns(phase)) * Decay(i, length, 2);
-        const double click = 0.2 * noise.Next() * Decay(t, 0.004, 2);
+        const double click = 0.2 * noise.Signed() * Decay(t, 0.004, 2);
         signal.push_back(body + click);
     }
     Normalise(signal);
@@ -87,14 +87,14 @@ XmwInstrument MakeSnare()
     constexpr int relativeNote = 5;
     constexpr int length = 1000;
     const double rate = DrumRate(relativeNote);
-    CNoise noise(0x5a4e);
+    CRandom noise(0x5a4e);
     std::vector<double> signal;
     double phase = 0.0;
     for (int i = 0; i < length; ++i) {
         const double t = i / rate;
         phase += (160.0 + 40.0 * Decay(t, 0.03, 2)) / rate;
         const double body = 0.7 * SineTurns(phase) * Decay(t, 0.045, 2);
-        const double rattle = 0.8 * noise.Next() * Decay(i, length, 2);
+        const double rattle = 0.8 * noise.Signed() * Decay(i, length, 2);
         signal.push_back(body + rattle);
     }
     Normalise(signal);
@@ -106,11 +106,11 @@ XmwInstrument MakeHat()
 {
     constexpr int relativeNote = 19;
     constexpr int length = 640;
-    CNoise noise(0x4a7);
+    CRandom noise(0x4a7);
     std::vector<double> signal;
     double previous = 0.0;
     for (int i = 0; i < length; ++i) {
-        const double white = noise.Next();
+        const double white = noise.Signed();
         signal.push_back((white - previous) * Decay(i, length, 3));
         previous = white;
     }

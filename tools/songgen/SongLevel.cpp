@@ -10,8 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "assets/Assets.h"
-#include "music/Loader.h"
-#include "music/Mixer.h"
+#include "music/Player.h"
 #include "tools/songgen/SongPass.h"
 
 namespace {
@@ -40,16 +39,14 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    XmModule* module = bytes.empty() ? nullptr : LoadSongBytes(bytes);
-    if (!module) {
+    const SongPass pass = RenderPass(bytes, PassLimitSeconds);
+    if (!pass.played) {
         std::fprintf(stderr, "quill-songlevel: %s is not a playable XM song\n", path.c_str());
         return 1;
     }
-    const SongPass pass = RenderPass(module, PassLimitSeconds);
-    FreeModule(module);
     const SongLevels levels = MeasureLevels(pass.pcm);
 
-    const double seconds = double(pass.pcm.size() / 2) / outputRate;
+    const double seconds = double(pass.pcm.size() / 2) / PlaybackRate;
     std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
     if (pass.complete)
         std::printf("pass: %.2f s, %zu rows, then back to order %d row %d\n", seconds, pass.rows.size(),

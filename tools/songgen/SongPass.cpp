@@ -4,16 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "music/Loader.h"
 #include "music/MemStream.h"
-#include "music/Mixer.h"
-#include "music/OfflineRender.h"
 #include "music/PassTracker.h"
+#include "music/Player.h"
+#include "music/SongRender.h"
 
 namespace {
 
 constexpr double FullScale = 32768.0;
-constexpr int32_t ChunkFrames = 4096;
 
 }  // namespace
 
@@ -22,29 +20,22 @@ XmModule* LoadSongBytes(const std::vector<uint8_t>& bytes)
     return LoadModuleFromMemory(bytes.data(), int32_t(bytes.size()));
 }
 
-SongPass RenderPass(XmModule* module, double maxSeconds)
+SongPass RenderPass(const std::vector<uint8_t>& song, double maxSeconds)
 {
     SongPass pass;
-    if (!StartOfflineRender(module))
+    CSongRender render(LoadSongBytes(song), PlaybackRate);
+    if (!render.Started())
         return pass;
-    StartPassTracking(module);
-
-    const int64_t limit = int64_t(maxSeconds * outputRate);
-    std::vector<int16_t> chunk(2 * size_t(ChunkFrames));
-    int64_t frames = 0;
-    while (PassEndFrame() < 0 && frames < limit) {
-        RenderOffline(chunk.data(), ChunkFrames);
-        pass.pcm.insert(pass.pcm.end(), chunk.begin(), chunk.end());
-        frames += ChunkFrames;
-    }
-    pass.complete = PassEndFrame() >= 0;
-    const int64_t end = pass.complete ? PassEndFrame() : std::min(frames, limit);
-    pass.pcm.resize(2 * size_t(end));
+    const int64_t limit = int64_t(maxSeconds * PlaybackRate);
+    const RenderResult result
+        = render.Render(limit, RenderLength::OnePass, [&pass](const int16_t* pcm, int32_t frames) {
+              pass.pcm.insert(pass.pcm.end(), pcm, pcm + 2 * size_t(frames));
+              return true;
+          });
+    pass.played = true;
+    pass.complete = result.passEnded;
     pass.rows = PassRows();
     pass.loopsTo = PassLoopTarget();
-
-    StopPassTracking(module);
-    StopOfflineRender();
     return pass;
 }
 

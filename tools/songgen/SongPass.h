@@ -9,7 +9,8 @@
 #include "music/PassTracker.h"
 
 struct SongPass {
-    std::vector<int16_t> pcm;        // interleaved left, right frames of the pass
+    bool played = false;             // false when the song does not load or cannot start
+    std::vector<int16_t> pcm;        // interleaved left, right frames of the pass, at PlaybackRate
     std::vector<SongPosition> rows;  // every row started, in play order
     SongPosition loopsTo{-1, -1};    // the first row played a second time
     bool complete = false;           // false when the limit came first
@@ -18,9 +19,9 @@ struct SongPass {
 // Opens the built-in memory stream on a song file; null when it does not load.
 XmModule* LoadSongBytes(const std::vector<uint8_t>& bytes);
 
-// Renders from the start until a row that was already played begins again, or until
-// maxSeconds of output. Uses (and resets) the player's process-wide state.
-SongPass RenderPass(XmModule* module, double maxSeconds);
+// Loads the song and renders it from the start until a row that was already played begins
+// again, or until maxSeconds of output. Uses (and resets) the player's process-wide state.
+SongPass RenderPass(const std::vector<uint8_t>& song, double maxSeconds);
 
 struct SongLevels {
     int32_t peak = 0;     // largest magnitude, 0..32768

@@ -18,21 +18,17 @@
 #include <vector>
 #include <CLI/CLI.hpp>
 #include "assets/Assets.h"
-#include "music/Loader.h"
 #include "music/MemStream.h"
-#include "music/PassTracker.h"
-#include "music/Mixer.h"
-#include "music/OfflineRender.h"
+#include "music/Player.h"
+#include "music/SongRender.h"
 #include "tools/common/ToolLimits.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t DefaultRate = 44100;
 constexpr int32_t MinRate = 8000;
 constexpr int32_t MaxRate = 192000;
-constexpr int32_t ChunkFrames = 4096;
 // A song that never comes back to a row it played (or comes back only after this long) is
 // cut here.
 constexpr double PassLimitSeconds = 3600.0;
@@ -77,6 +73,59 @@ bool EndsWith(const std::string& text, const std::string& tail)
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
+// Writes each chunk into the file, and on renders longer than a minute says how far it got
+// every minute.
+RenderSink ProgressWriter(SNDFILE* out, int64_t limit, int32_t rate)
+{
+    const auto progressStep = static_cast<int64_t>(ProgressEverySeconds * rate);
+    return [out, rate, progressStep, reportProgress = limit > progressStep,
+            written = int64_t(0)](const int16_t* pcm, int32_t frames) mutable {
+        if (sf_writef_short(out, pcm, frames) != frames)
+            return false;
+        if (reportProgress && (written + frames) / progressStep > written / progressStep)
+            std::fprintf(stderr, "xmrender: %.0f s rendered\n", double(written + frames) / rate);
+        written += frames;
+        return true;
+    };
+}
+
+// The sound file format for the output's name, 0 for a name that is neither .wav nor .flac.
+int OutputFormat(const std::string& path)
+{
+    if (EndsWith(path, ".wav"))
+        return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    if (EndsWith(path, ".flac"))
+        return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    return 0;
+}
+
+// The song to render: a file's bytes, or the built-in song.
+struct Song {
+    std::vector<unsigned char> fileBytes;
+    const unsigned char* data = SongModule.data;
+    size_t size = SongModule.size;
+    std::string name = "the built-in song";
+};
+
+// Reads the file at path into song (the built-in song when path is empty); the reason when
+// there is no song to render, empty when there is.
+std::string ChooseSong(const std::string& path, Song& song)
+{
+    if (!path.empty()) {
+        const std::string readError = ReadSong(path, song.fileBytes);
+        if (!readError.empty())
+            return readError;
+        song.data = song.fileBytes.data();
+        song.size = song.fileBytes.size();
+        song.name = path;
+    } else if (song.size == 0) {
+        return "this build has no built-in song; give an XM file to render";
+    }
+    if (song.size == 0)
+        return song.name + " is not a playable XM file";
+    return "";
+}
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "xmrender: %s\n", message.c_str());
@@ -92,7 +141,7 @@ int main(int argc, char** argv)
     std::string outputPath;
     double seconds = 0.0;
     bool pass = false;
-    int32_t rate = DefaultRate;
+    int32_t rate = PlaybackRate;
     app.add_option("song", songPath, "XM file to render (default: the built-in song)");
     app.add_option("-o,--output", outputPath, "output file, .wav or .flac")->required();
     auto* secondsOption
@@ -103,30 +152,13 @@ int main(int argc, char** argv)
     if (int exitCode = 0; !ParseCommandLine(app, argc, argv, exitCode))
         return exitCode;
 
-    int format = 0;
-    if (EndsWith(outputPath, ".wav"))
-        format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    else if (EndsWith(outputPath, ".flac"))
-        format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    else
+    const int format = OutputFormat(outputPath);
+    if (format == 0)
         return Fail("the output must end in .wav or .flac: " + outputPath);
 
-    std::vector<unsigned char> fileBytes;
-    const unsigned char* songData = SongModule.data;
-    size_t songSize = SongModule.size;
-    std::string songName = "the built-in song";
-    if (!songPath.empty()) {
-        const std::string readError = ReadSong(songPath, fileBytes);
-        if (!readError.empty())
-            return Fail(readError);
-        songData = fileBytes.data();
-        songSize = fileBytes.size();
-        songName = songPath;
-    } else if (songSize == 0) {
-        return Fail("this build has no built-in song; give an XM file to render");
-    }
-    if (songSize == 0)
-        return Fail(songName + " is not a playable XM file");
+    Song song;
+    if (const std::string songError = ChooseSong(songPath, song); !songError.empty())
+        return Fail(songError);
 
     const bool untilRepeat = seconds <= 0.0;
     const int64_t limit = static_cast<int64_t>((untilRepeat ? PassLimitSeconds : seconds) * rate);
@@ -138,55 +170,26 @@ int main(int argc, char** argv)
     if (!folder.empty() && !fs::is_directory(folder, folderError))
         return Fail("cannot write " + outputPath + ": there is no folder " + folder.string());
 
-    XmModule* module = LoadModuleFromMemory(songData, static_cast<int32_t>(songSize));
+    XmModule* module = LoadModuleFromMemory(song.data, static_cast<int32_t>(song.size));
     if (module == nullptr)
-        return Fail(songName + " is not a playable XM file");
-
-    outputRate = rate;
-    if (!StartOfflineRender(module)) {
-        FreeModule(module);
+        return Fail(song.name + " is not a playable XM file");
+    CSongRender render(module, rate);
+    if (!render.Started())
         return Fail("out of memory");
-    }
-    StartPassTracking(module);
 
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 2;
     info.format = format;
     SNDFILE* out = sf_open(outputPath.c_str(), SFM_WRITE, &info);
-    if (out == nullptr) {
-        const std::string reason = sf_strerror(nullptr);
-        StopOfflineRender();
-        FreeModule(module);
-        return Fail("cannot write " + outputPath + ": " + reason);
-    }
+    if (out == nullptr)
+        return Fail("cannot write " + outputPath + ": " + sf_strerror(nullptr));
 
-    const bool reportProgress = limit > static_cast<int64_t>(ProgressEverySeconds * rate);
-    const int64_t progressStep = static_cast<int64_t>(ProgressEverySeconds * rate);
-    std::vector<int16_t> pcm(static_cast<size_t>(ChunkFrames) * 2);
-    int64_t written = 0;
-    bool writeFailed = false;
-    while (written < limit) {
-        const auto frames = static_cast<int32_t>(std::min<int64_t>(ChunkFrames, limit - written));
-        RenderOffline(pcm.data(), frames);
-        int64_t keep = frames;
-        if (untilRepeat && PassEndFrame() >= 0)
-            keep = std::clamp<int64_t>(PassEndFrame() - written, 0, frames);
-        if (sf_writef_short(out, pcm.data(), keep) != keep) {
-            writeFailed = true;
-            break;
-        }
-        if (reportProgress && (written + keep) / progressStep > written / progressStep)
-            std::fprintf(stderr, "xmrender: %.0f s rendered\n", double(written + keep) / rate);
-        written += keep;
-        if (untilRepeat && PassEndFrame() >= 0 && written >= PassEndFrame())
-            break;
-    }
-    const std::string writeError = writeFailed ? sf_strerror(out) : "";
+    const RenderResult result = render.Render(limit, untilRepeat ? RenderLength::OnePass : RenderLength::Limit,
+                                              ProgressWriter(out, limit, rate));
+    const std::string writeError = result.sinkStopped ? sf_strerror(out) : "";
     const bool closed = sf_close(out) == 0;
-    StopOfflineRender();
-    FreeModule(module);
-    if (writeFailed || !closed) {
+    if (result.sinkStopped || !closed) {
         // Leave no cut-off file that looks like a whole render.
         std::error_code removeError;
         if (fs::is_regular_file(outputPath, removeError))
@@ -194,9 +197,10 @@ int main(int argc, char** argv)
         return Fail("cannot write " + outputPath + (writeError.empty() ? "" : ": " + writeError));
     }
 
-    if (untilRepeat && PassEndFrame() < 0)
-        std::fprintf(stderr, "xmrender: %s did not repeat within %.0f s; stopped there\n", songName.c_str(),
+    if (untilRepeat && !result.passEnded)
+        std::fprintf(stderr, "xmrender: %s did not repeat within %.0f s; stopped there\n", song.name.c_str(),
                      PassLimitSeconds);
-    std::fprintf(stderr, "xmrender: wrote %s: %.3f s at %d Hz\n", outputPath.c_str(), double(written) / rate, rate);
+    std::fprintf(stderr, "xmrender: wrote %s: %.3f s at %d Hz\n", outputPath.c_str(), double(result.frames) / rate,
+                 rate);
     return 0;
 }

@@ -9,8 +9,8 @@
 #include "assets/Assets.h"
 #include "music/Effects.h"
 #include "music/Loader.h"
-#include "music/Mixer.h"
 #include "music/OfflineRender.h"
+#include "music/Player.h"
 #include "tools/songgen/Instruments.h"
 #include "tools/songgen/Song.h"
 #include "tools/songgen/SongPass.h"
@@ -119,16 +119,16 @@ TEST(Song, TonalInstrumentsAreInTuneAtMiddleC)
         probe.patterns = {pattern};
         XmModule* module = LoadSongBytes(WriteXm(probe));
         ASSERT_NE(module, nullptr);
-        ASSERT_TRUE(StartOfflineRender(module));
-        std::vector<int16_t> pcm(2 * size_t(outputRate));
-        RenderOffline(pcm.data(), outputRate / 4);  // past the attack
-        RenderOffline(pcm.data(), outputRate);
+        ASSERT_TRUE(StartOfflineRender(module, PlaybackRate));
+        std::vector<int16_t> pcm(2 * size_t(PlaybackRate));
+        RenderOffline(pcm.data(), PlaybackRate / 4);  // past the attack
+        RenderOffline(pcm.data(), PlaybackRate);
         StopOfflineRender();
         FreeModule(module);
 
         double first = -1.0, last = -1.0;
         int crossings = 0;
-        for (int i = 0; i + 1 < outputRate; ++i) {
+        for (int i = 0; i + 1 < PlaybackRate; ++i) {
             const double a = pcm[2 * size_t(i)], b = pcm[2 * size_t(i) + 2];
             if (a < 0.0 && b >= 0.0) {
                 last = i + a / (a - b);
@@ -138,7 +138,7 @@ TEST(Song, TonalInstrumentsAreInTuneAtMiddleC)
             }
         }
         ASSERT_GT(crossings, 100) << "instrument " << number;
-        const double hz = (crossings - 1) / ((last - first) / outputRate);
+        const double hz = (crossings - 1) / ((last - first) / PlaybackRate);
         EXPECT_NEAR(1200.0 * std::log2(hz / MiddleCHz), 0.0, MaxCents)
             << "instrument " << number << ": " << hz << " Hz";
     }
@@ -150,7 +150,7 @@ TEST(Song, TonalInstrumentsAreInTuneAtMiddleC)
 TEST_F(SongFile, SongPassLoopsToTheRestartPositionWithoutClipping)
 {
     constexpr double MaxSeconds = 120.0;
-    const SongPass pass = RenderPass(module, MaxSeconds);
+    const SongPass pass = RenderPass(EmbeddedSong(), MaxSeconds);
     ASSERT_TRUE(pass.complete);
     EXPECT_EQ(pass.loopsTo, SongPosition(module->restartPosition, 0));
 
@@ -159,7 +159,7 @@ TEST_F(SongFile, SongPassLoopsToTheRestartPositionWithoutClipping)
         orders.insert(p.first);
     EXPECT_EQ(orders.size(), size_t(OrderCount));
 
-    const double seconds = double(pass.pcm.size() / 2) / outputRate;
+    const double seconds = double(pass.pcm.size() / 2) / PlaybackRate;
     EXPECT_GE(seconds, 90.0);
     EXPECT_LE(seconds, 120.0);
 

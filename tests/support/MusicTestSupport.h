@@ -10,6 +10,7 @@
 #include "music/Loader.h"
 #include "music/MemStream.h"
 #include "music/OfflineRender.h"
+#include "music/Player.h"
 #include "music/Stream.h"
 #include "music/WaveOut.h"
 
@@ -28,7 +29,7 @@ protected:
         module.tickHandler = NoTick;
         module.initialBpm = 125;
         module.initialSpeed = 6;
-        ASSERT_TRUE(StartOfflineRender(&module));
+        ASSERT_TRUE(StartOfflineRender(&module, PlaybackRate));
     }
     void TearDown() override { StopOfflineRender(); }
     XmModule module{};

@@ -1,10 +1,11 @@
-#include "SongFixture.h"
+#include "tests/support/SongFixture.h"
 #include <cstring>
 #include <gtest/gtest.h>
 #include "music/Loader.h"
 #include "music/Output.h"
 #include "music/MemStream.h"
 #include "music/Mixer.h"
+#include "music/PlayerReset.h"
 #include "music/Sequencer.h"
 #include "music/Stream.h"
 
@@ -42,7 +43,7 @@ XmwCell& Cell(XmwSong& song, int pattern, int row, int channel)
 
 void ResetPlayback(XmModule* m)
 {
-    ResetPlayer(m);  // exactly what StartPlayback resets, without a device
+    ResetPlayer(m, PlaybackRate);  // exactly what StartPlayback resets, without a device
 }
 
 SongPlayer::SongPlayer(const XmwSong& song)

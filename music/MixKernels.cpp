@@ -1,0 +1,291 @@
+// Each kernel's plain loop is the reference; its SSE2 and AVX2 twins do the same operations
+// on the same values in more lanes, so every sample comes out bit for bit the same
+// (tests/music/MixerFastPathTest.cpp holds them to it).
+#include "music/MixKernels.h"
+
+#include <cmath>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+bool ProcessorHasAvx2()
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();  // may run before the constructors that would otherwise do it
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool mixerUsesAvx2 = ProcessorHasAvx2();
+
+namespace {
+
+constexpr float InterpolationScale = 1.0f / 2147483648.0f;  // (fraction >> 1) to 0..1
+constexpr float Pcm16Min = -32768.0f;
+constexpr float Pcm16Max = 32767.0f;
+
+// Linear interpolation between the sample at the position and its successor.
+inline float Interpolate(const int16_t* data, uint64_t position)
+{
+    const int16_t* p = data + (position >> FractionBits);
+    const float w = float(uint32_t(position) >> 1) * InterpolationScale;
+    const float s0 = p[0];
+    return s0 + w * float(p[1] - p[0]);
+}
+
+#if defined(__SSE2__)
+
+// Four consecutive frames at a time: the sample pairs are read one by one, the rest runs
+// in four lanes with the same operations on the same values as Interpolate, so every sum
+// is bit for bit what the one-frame loop gives.
+class FourFrames {
+public:
+    FourFrames(uint64_t position, uint64_t delta)
+        : position(position),
+          delta(delta),
+          early(_mm_set_epi64x(int64_t(position + delta), int64_t(position))),
+          late(_mm_set_epi64x(int64_t(position + 3 * delta), int64_t(position + 2 * delta))),
+          step(_mm_set1_epi64x(int64_t(4 * delta)))
+    { }
+
+    uint64_t Position() const { return position; }
+
+    // The interpolated samples of the four frames.
+    __m128 Interpolate(const int16_t* data) const
+    {
+        const __m128i pairs = _mm_unpacklo_epi64(
+            _mm_unpacklo_epi32(SamplePair(data, position), SamplePair(data, position + delta)),
+            _mm_unpacklo_epi32(SamplePair(data, position + 2 * delta), SamplePair(data, position + 3 * delta)));
+        // Multiply-adds of the two 16-bit halves give the first sample and the difference
+        // s1 - s0 as exact 32-bit integers.
+        const __m128i s0 = _mm_madd_epi16(pairs, _mm_set1_epi32(FirstOfPair));
+        const __m128i difference = _mm_madd_epi16(pairs, _mm_set1_epi32(SecondMinusFirst));
+        const __m128i fractions = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(early), _mm_castsi128_ps(late), _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), _mm_set1_ps(InterpolationScale));
+        return _mm_add_ps(_mm_cvtepi32_ps(s0), _mm_mul_ps(w, _mm_cvtepi32_ps(difference)));
+    }
+
+    void Advance()
+    {
+        position += 4 * delta;
+        early = _mm_add_epi64(early, step);
+        late = _mm_add_epi64(late, step);
+    }
+
+private:
+    // 16-bit factors (low half for the first sample, high half for the second).
+    static constexpr int32_t FirstOfPair = 0x00000001;       // 1 x s0 + 0 x s1
+    static constexpr int32_t SecondMinusFirst = 0x0001FFFF;  // -1 x s0 + 1 x s1
+
+    // The two samples at the position and after it in the low lane (the first in its low half).
+    static __m128i SamplePair(const int16_t* data, uint64_t position)
+    {
+        return _mm_loadu_si32(data + (position >> FractionBits));
+    }
+
+    uint64_t position;  // of the first of the four frames
+    uint64_t delta;
+    __m128i early;  // positions of frames 0 and 1, for their fractions
+    __m128i late;   // of frames 2 and 3
+    __m128i step;
+};
+
+// Adds the four samples times the gains (left, right of two frames in each) to four frames.
+inline void AddFourFrames(float* out, __m128 s, __m128 gainsFirstTwo, __m128 gainsLastTwo)
+{
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(_mm_unpacklo_ps(s, s), gainsFirstTwo)));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(s, s), gainsLastTwo)));
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUILL_MIXER_AVX2 1
+
+// The sample pairs (each sample and its successor) at four positions delta apart, one
+// 32-bit lane each with the first sample in the low half.
+__attribute__((target("avx2"))) inline __m128i FourPairs(const int16_t* data, uint64_t position, uint64_t delta)
+{
+    const __m128i a = _mm_loadu_si32(data + (position >> FractionBits));
+    const __m128i b = _mm_loadu_si32(data + ((position + delta) >> FractionBits));
+    const __m128i c = _mm_loadu_si32(data + ((position + 2 * delta) >> FractionBits));
+    const __m128i d = _mm_loadu_si32(data + ((position + 3 * delta) >> FractionBits));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+}
+
+// Eight frames at a time with constant gains, as FourFrames and AddFourFrames do four: the
+// sample pairs are read one by one (a gather is slower on some processors), the rest is the
+// same operations on the same values in eight lanes. Built for AVX2 whatever the build's baseline; only called where
+// the processor has it. Sample indices fit 31 bits: samples come from memory blocks whose size is a 32-bit signed count
+// of bytes.
+__attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t frames, const int16_t* data,
+                                                         uint64_t position, uint64_t delta, float gainLeft,
+                                                         float gainRight)
+{
+    const __m256i step = _mm256_set1_epi64x(int64_t(8 * delta));
+    __m256i early = _mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 2 * delta),
+                                       int64_t(position + 3 * delta));
+    __m256i late = _mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)));
+    const __m256 gains
+        = _mm256_setr_ps(gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight);
+    const __m256i firstOfPair = _mm256_set1_epi32(0x00000001);       // 1 x s0 + 0 x s1
+    const __m256i secondMinusFirst = _mm256_set1_epi32(0x0001FFFF);  // -1 x s0 + 1 x s1
+    const __m256 scale = _mm256_set1_ps(InterpolationScale);
+    for (int32_t i = 0; i + 7 < frames; i += 8) {
+        // The positions' low halves (fractions) in frame order; the sample pairs one by one.
+        const __m256 e = _mm256_castsi256_ps(early), l = _mm256_castsi256_ps(late);
+        const __m256i fractions = _mm256_permute4x64_epi64(
+            _mm256_castps_si256(_mm256_shuffle_ps(e, l, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i pairs
+            = _mm256_setr_m128i(FourPairs(data, position, delta), FourPairs(data, position + 4 * delta, delta));
+        position += 8 * delta;
+        const __m256i s0 = _mm256_madd_epi16(pairs, firstOfPair);
+        const __m256i difference = _mm256_madd_epi16(pairs, secondMinusFirst);
+        const __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), scale);
+        const __m256 s = _mm256_add_ps(_mm256_cvtepi32_ps(s0), _mm256_mul_ps(w, _mm256_cvtepi32_ps(difference)));
+        // s0 s0 s1 s1 | s4 s4 s5 s5 and s2 s2 s3 s3 | s6 s6 s7 s7, then frames 0-3 and 4-7.
+        const __m256 low = _mm256_unpacklo_ps(s, s), high = _mm256_unpackhi_ps(s, s);
+        float* frame = out + 2 * i;
+        _mm256_storeu_ps(frame, _mm256_add_ps(_mm256_loadu_ps(frame),
+                                              _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x20), gains)));
+        _mm256_storeu_ps(frame + 8, _mm256_add_ps(_mm256_loadu_ps(frame + 8),
+                                                  _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x31), gains)));
+        early = _mm256_add_epi64(early, step);
+        late = _mm256_add_epi64(late, step);
+    }
+    return position;
+}
+
+#endif
+
+#endif
+
+#if defined(QUILL_MIXER_AVX2)
+
+// Sixteen values at a time, as the eight-wide loop below; returns how many it converted.
+__attribute__((target("avx2"))) int32_t ClipSixteen(int16_t* out, const float* in, int32_t values)
+{
+    const __m256 low = _mm256_set1_ps(Pcm16Min);
+    const __m256 high = _mm256_set1_ps(Pcm16Max);
+    int32_t i = 0;
+    for (; i + 15 < values; i += 16) {
+        const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(in + i), low), high);
+        const __m256 b = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(in + i + 8), low), high);
+        // The pack works within each half: a0-3 b0-3 | a4-7 b4-7, put back in order.
+        const __m256i packed = _mm256_packs_epi32(_mm256_cvtps_epi32(a), _mm256_cvtps_epi32(b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    return i;
+}
+
+#endif
+
+}  // namespace
+
+uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float& gainLeft,
+                   float& gainRight, float incLeft, float incRight)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (frames >= 4) {
+        FourFrames four(position, delta);
+        const __m128 increments = _mm_setr_ps(incLeft, incRight, 0.0f, 0.0f);
+        __m128 gains = _mm_setr_ps(gainLeft, gainRight, 0.0f, 0.0f);  // left, right in the low lanes
+        for (; i + 3 < frames; i += 4) {
+            const __m128 second = _mm_add_ps(gains, increments);
+            const __m128 third = _mm_add_ps(second, increments);
+            const __m128 fourth = _mm_add_ps(third, increments);
+            AddFourFrames(out + 2 * i, four.Interpolate(data), _mm_movelh_ps(gains, second),
+                          _mm_movelh_ps(third, fourth));
+            gains = _mm_add_ps(fourth, increments);
+            four.Advance();
+        }
+        gainLeft = _mm_cvtss_f32(gains);
+        gainRight = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)));
+        position = four.Position();
+    }
+#endif
+    for (; i < frames; ++i) {
+        const float s = Interpolate(data, position);
+        out[2 * i] += s * gainLeft;
+        out[2 * i + 1] += s * gainRight;
+        gainLeft += incLeft;
+        gainRight += incRight;
+        position += delta;
+    }
+    return position;
+}
+
+uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
+                    float gainRight)
+{
+    int32_t i = 0;
+#if defined(QUILL_MIXER_AVX2)
+    if (frames >= 8 && mixerUsesAvx2) {
+        i = frames & ~7;
+        position = MixSettledEight(out, i, data, position, delta, gainLeft, gainRight);
+    }
+#endif
+#if defined(__SSE2__)
+    if (frames - i >= 4) {
+        FourFrames four(position, delta);
+        const __m128 gains = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
+        for (; i + 3 < frames; i += 4) {
+            AddFourFrames(out + 2 * i, four.Interpolate(data), gains, gains);
+            four.Advance();
+        }
+        position = four.Position();
+    }
+#endif
+    for (; i + 1 < frames; i += 2) {
+        const float s0 = Interpolate(data, position);
+        const float s1 = Interpolate(data, position + delta);
+        out[2 * i] += s0 * gainLeft;
+        out[2 * i + 1] += s0 * gainRight;
+        out[2 * i + 2] += s1 * gainLeft;
+        out[2 * i + 3] += s1 * gainRight;
+        position += 2 * delta;
+    }
+    return position;
+}
+
+void ClipToPcm16(int16_t* out, const float* in, int32_t frames)
+{
+    if (frames <= 0 || !out || !in)
+        return;
+    int32_t i = 0;
+#if defined(QUILL_MIXER_AVX2)
+    if (mixerUsesAvx2)
+        i = ClipSixteen(out, in, 2 * frames);
+#endif
+#if defined(__SSE2__)
+    // Eight at a time: max takes its second operand for NaN, as the test below does; the
+    // clamped values convert with the same rounding and fit 16 bits, so the packing does
+    // not saturate.
+    const __m128 low = _mm_set1_ps(Pcm16Min);
+    const __m128 high = _mm_set1_ps(Pcm16Max);
+    for (; i + 7 < 2 * frames; i += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i), low), high);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i + 4), low), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+#endif
+    for (; i < 2 * frames; ++i) {
+        float x = in[i];
+        if (!(x >= Pcm16Min))
+            x = Pcm16Min;  // also catches NaN
+        if (x > Pcm16Max)
+            x = Pcm16Max;
+#if defined(__SSE2__)
+        out[i] = int16_t(_mm_cvtss_si32(_mm_set_ss(x)));  // rounds to nearest, ties to even
+#else
+        out[i] = int16_t(lrintf(x));
+#endif
+    }
+}

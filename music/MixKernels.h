@@ -1,0 +1,28 @@
+// The mixer's inner loops: one voice's sample data, interpolated, added into the float mix
+// at constant or ramping gains, and the clip of the mix to 16 bits. Each has a plain loop
+// and SSE2 and AVX2 twins that give the same samples bit for bit; the voices, their loops
+// and ramps are the mixer's (Mixer.cpp).
+#pragma once
+#include <cstdint>
+
+// Positions and steps are unsigned 32.32 fixed point; one unit is 2^-32 sample.
+constexpr int FractionBits = 32;
+
+// Whether the kernels use their AVX2 loops (settled voices eight frames at a time rather
+// than four, the clip to 16 bits sixteen values at a time rather than eight). Set once
+// before main where the processor has AVX2; tests turn it off on the main thread while
+// nothing plays, to check that both ways give the same samples.
+extern bool mixerUsesAvx2;
+
+// Adds frames of the sample data from position, delta apart, at gains that move by the
+// increments every frame (a running ramp, or the odd last frame of a settled voice with zero
+// increments): each frame's gains are the sums of all the increments before it, added one at
+// a time. Leaves the gains where the ramp reached; returns the position after the frames.
+uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float& gainLeft,
+                   float& gainRight, float incLeft, float incRight);
+// The same at constant gains, two frames at a time; an odd last frame is left to the caller.
+uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
+                    float gainRight);
+
+// Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
+void ClipToPcm16(int16_t* out, const float* in, int32_t frames);
