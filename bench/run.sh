@@ -28,12 +28,9 @@ section() { printf '\n== %s ==\n' "$1"; }
 
 section "build ($build)"
 # The peers (libxmp, giflib) and everything else come from Debian packages.
-QUILLARION_EXTRAS=1 bash "$repo/scripts/install-deps.sh"
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  generator=()
-  command -v ninja >/dev/null && generator=(-G Ninja)
-  cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLARION_TESTS=OFF >/dev/null
-fi
+bash "$repo/scripts/install-deps.sh" run test bench
+source "$repo/scripts/configure.sh"
+quill_configure bench "$build" >/dev/null
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 if [[ $build_type != Release && $build_type != RelWithDebInfo ]]; then
   echo "run.sh: $build is a '$build_type' build; benchmarks need Release or RelWithDebInfo" >&2

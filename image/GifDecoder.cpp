@@ -497,6 +497,16 @@ int Decode(const uint8_t* data, size_t length, uint8_t** pixels, int16_t* width,
     if (!table)  // no colours to look indices up in
         return GifNoColourTable;
 
+    // The code size is checked before anything is allocated: a few bytes can declare a
+    // picture of gigabytes.
+    int minCodeSize = 0;
+    const bool hasData = pos < length;
+    if (hasData) {
+        minCodeSize = int(int8_t(data[pos++]));
+        if (minCodeSize < MinCodeSize || minCodeSize > MaxCodeSize)
+            return GifBadCodeSize;
+    }
+
     // The copy has ColourSlots entries, zeroed: indices beyond the file's table,
     // and entries cut off by the end of the data, are black.
     uint8_t* colours = static_cast<uint8_t*>(std::calloc(ColourSlots, 3));
@@ -518,13 +528,7 @@ int Decode(const uint8_t* data, size_t length, uint8_t** pixels, int16_t* width,
     GifPixelWriter writer{colours, buffer + rowBytes * size_t(h - 1), nullptr, rowBytes, w, 0, size_t(w) * size_t(h)};
     writer.out = writer.row;
 
-    if (pos < length) {
-        const int minCodeSize = int(int8_t(data[pos++]));
-        if (minCodeSize < MinCodeSize || minCodeSize > MaxCodeSize) {
-            std::free(buffer);
-            std::free(colours);
-            return GifBadCodeSize;
-        }
+    if (hasData) {
         // Colour indices above 255 need the plain path (minimum code size 9).
         const bool fast
             = !plain && minCodeSize <= 8 && DecodeFast(data, length, pos, minCodeSize, colours, w, h, buffer);

@@ -11,8 +11,8 @@ constexpr int GifNotVersion87a = -4;      // version is not "87a"
 constexpr int GifNoImageDescriptor = -5;  // no complete image descriptor right after the header
 constexpr int GifBadImageSize = -7;       // width or height is 0 or above 32767
 constexpr int GifNoColourTable = -8;      // neither a global nor a local colour table
-constexpr int GifOutOfMemory = -6;        // a colour table copy or the pixel buffer cannot be allocated
 constexpr int GifBadCodeSize = -2;        // LZW minimum code size below 2 or above 9
+constexpr int GifOutOfMemory = -6;        // a colour table copy or the pixel buffer cannot be allocated
 
 // Decodes the single image of a GIF87a file held in memory (length bytes at data).
 // On GifOk, *pixels holds width x height RGB pixels, rows bottom row first, allocated

@@ -25,7 +25,8 @@ std::atomic<bool> mixingBlock{false};    // written by the playback thread
 std::atomic<bool> threadFinished{true};  // written by the playback thread
 
 // The device's byte counter wraps at 2^32; the thread adds up its differences into 64 bits
-// so that the play block never jumps.
+// so that the play block never jumps. Only forward steps count: a reading behind the last
+// one (a failed or stale reading) would otherwise add almost 2^32 bytes.
 uint32_t lastDevicePosition = 0;
 uint64_t bytesPlayed = 0;
 
@@ -82,8 +83,11 @@ void RefillPlayedBlocks(uint32_t devicePosition)
 {
     if (!currentModule || !pcmRing || !mixBuffer || ringSamples <= 0 || blockSamples <= 0)
         return;
-    bytesPlayed += uint32_t(devicePosition - lastDevicePosition);
-    lastDevicePosition = devicePosition;
+    const int32_t step = int32_t(devicePosition - lastDevicePosition);
+    if (step > 0) {
+        bytesPlayed += uint32_t(step);
+        lastDevicePosition = devicePosition;
+    }
     const int64_t frameInRing = int64_t((bytesPlayed / BytesPerFrame) % uint64_t(ringSamples));
     const int32_t playBlock = int32_t(frameInRing / blockSamples);
     // Everything behind the play position, oldest first; never the block being played.
@@ -124,6 +128,8 @@ bool StopPlayback(XmModule* module)
     }
     if (openDevice)
         openDevice->Reset();
+    if (openDevice && openDevice->HoldsRing())
+        pcmRing = nullptr;  // left allocated on purpose: freeing it under the device is worse
     ReleasePlayer();
     if (openDevice)
         openDevice->Close();

@@ -14,6 +14,9 @@ public:
     virtual uint32_t GetPosition() = 0;
     // Stops playing: the device no longer reads the ring.
     virtual void Reset() = 0;
+    // True when the system refused to stop the device or to give the ring back, so that it
+    // may still read it: the ring must then stay allocated.
+    virtual bool HoldsRing() const { return false; }
     virtual void Close() = 0;
 };
 

@@ -4,16 +4,16 @@
 # QUILLARION_WEB_BUILD_DIR names the build folder (default build-web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/configure.sh
 
-bash scripts/install-web-deps.sh build
+bash scripts/install-deps.sh web
 
 # Debian's emscripten runs its JavaScript tools on the system's node with Debian's modules.
 export NODE_PATH=/usr/share/nodejs
 
 build=${QUILLARION_WEB_BUILD_DIR:-build-web}
 mkdir -p "$build" out/web
-if ! { emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARION_WERROR=ON \
-           -DQUILLARION_TESTS=OFF &&
+if ! { quill_configure web "$build" &&
        cmake --build "$build" -j"$(nproc)" --target quillarion; } > "$build/build.log" 2>&1; then
     tail -40 "$build/build.log"
     exit 1

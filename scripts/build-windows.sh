@@ -5,13 +5,13 @@
 # scripts/test.sh runs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/configure.sh
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh windows
 
 build=${QUILLARION_WINDOWS_BUILD_DIR:-build-windows}
 mkdir -p "$build" out/windows
-if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-           -DCMAKE_BUILD_TYPE=Release -DQUILLARION_WERROR=ON ${QUILLARION_WINDOWS_CMAKE_ARGS:-} &&
+if ! { quill_configure windows "$build" ${QUILLARION_WINDOWS_CMAKE_ARGS:-} &&
        cmake --build "$build" -j"$(nproc)" --target ${QUILLARION_WINDOWS_TARGETS:-quillarion}; } \
        > "$build/build.log" 2>&1; then
     tail -40 "$build/build.log"

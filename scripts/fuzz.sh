@@ -6,6 +6,7 @@
 # whole libFuzzer output to build-fuzz/TARGET.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/configure.sh
 
 seconds=${1:-60}
 shift || true
@@ -13,8 +14,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(gif_fuzz xm_fuzz)
 
 build=${QUILLARION_FUZZ_BUILD_DIR:-build-fuzz}
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUILLARION_FUZZ=ON -DQUILLARION_TESTS=OFF -DQUILLARION_BENCH=OFF > /dev/null
+CC=clang CXX=clang++ quill_configure fuzz "$build" > /dev/null
 if ! cmake --build "$build" --target "${targets[@]}" -j"$(nproc)" > "$build/build.log" 2>&1; then
     tail -30 "$build/build.log"
     exit 1

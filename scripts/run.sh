@@ -2,13 +2,16 @@
 # Builds the intro and runs it. Complete on a fresh Debian 12 machine. Without a display it
 # records the intro offscreen instead, as one video with sound: out/quillarion.mp4 (800 x 600,
 # 60 fps, H.264 + AAC), the first 60 seconds; QUILLARION_SECONDS=N records N seconds.
+# It installs only what building and running need (scripts/test.sh installs the rest) and
+# builds in its own folder, build-run (QUILLARION_RUN_BUILD_DIR names another).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/configure.sh
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 
-build=${QUILLARION_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARION_TESTS=OFF -DQUILLARION_BENCH=OFF > /dev/null
+build=${QUILLARION_RUN_BUILD_DIR:-build-run}
+quill_configure run "$build" > /dev/null
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     seconds=${QUILLARION_SECONDS:-60}

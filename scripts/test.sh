@@ -11,31 +11,37 @@
 # QUILLARION_WEB=0 step 6.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/configure.sh
 
-bash scripts/install-deps.sh
+if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
+    bash scripts/install-deps.sh run test windows
+else
+    bash scripts/install-deps.sh run test
+fi
 
 jobs=$(nproc)
 build=${QUILLARION_BUILD_DIR:-build}
 stage() { printf '\n=== %s\n' "$*"; }
 
-# Configures and builds one tree quietly (only the targets in $targets, if set); shows the
-# log only when the build fails.
+# Configures one tree for a use (see scripts/configure.sh) and builds it quietly (only the
+# targets in $targets, if set); shows the log only when the build fails.
 build_tree() {
-    local dir=$1
-    shift
+    local kind=$1 dir=$2
+    shift 2
     mkdir -p "$dir"
-    if ! { cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -j"$jobs" ${targets:+--target $targets}; } \
+    if ! { quill_configure "$kind" "$dir" "$@" && cmake --build "$dir" -j"$jobs" ${targets:+--target $targets}; } \
         > "$dir/build.log" 2>&1; then
         tail -40 "$dir/build.log"
         return 1
     fi
 }
 
-# Runs ctest on one tree; prints the summary, or every failure in full.
+# Runs ctest on one tree; prints the summary, or every failure in full. Finding no test at
+# all is a failure.
 run_tests() {
     local dir=$1
     shift
-    if ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" > "$dir/test.log" 2>&1; then
+    if ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs" "$@" > "$dir/test.log" 2>&1; then
         grep -E 'tests passed' "$dir/test.log"
     else
         grep -vE '^ *(Start|[0-9]+/[0-9]+ Test .*Passed)' "$dir/test.log" | tail -150
@@ -56,10 +62,9 @@ echo "all sources formatted"
 
 if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLARION_BENCH=OFF)
 
     stage "AddressSanitizer + UndefinedBehaviorSanitizer"
-    CC=clang CXX=clang++ build_tree "$build-asan" "${sanitizer_flags[@]}" -DQUILLARION_SANITIZE=address,undefined
+    CC=clang CXX=clang++ build_tree sanitize "$build-asan" -DQUILLARION_SANITIZE=address,undefined
     # Every suite is leak-checked. Tests that run our programs as processes (label "process")
     # are not: those exit with SDL and the GL driver unloaded, leaving memory the leak checker
     # can no longer attribute; see tests/support/KeepLibraries.h.
@@ -69,8 +74,8 @@ if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
     ASAN_OPTIONS=detect_leaks=0 run_tests "$build-asan" -L process
 
     stage "ThreadSanitizer: playback thread"
-    CC=clang CXX=clang++ targets="music_tests reliability_tests" build_tree "$build-tsan" \
-        "${sanitizer_flags[@]}" -DQUILLARION_SANITIZE=thread -DQUILLARION_TEST_DIRS="music;reliability"
+    CC=clang CXX=clang++ targets="music_tests reliability_tests" build_tree sanitize "$build-tsan" \
+        -DQUILLARION_SANITIZE=thread -DQUILLARION_TEST_DIRS="music;reliability"
     TSAN_OPTIONS=halt_on_error=1:history_size=7 run_tests "$build-tsan" -R '^(Output|Music|Playback)'
 
     stage "Fuzz targets, 30 s each"
@@ -80,8 +85,8 @@ if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
 fi
 
 stage "Build and test"
-build_tree "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLARION_WERROR=ON
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+build_tree test "$build"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs"
 
 if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
     stage "Windows: cross-build, and the suites and the intro under Wine"
@@ -99,7 +104,7 @@ fi
 
 if [ "${QUILLARION_WEB:-1}" != 0 ]; then
     stage "Web: the page in headless Chromium, against the native frames and sound"
-    bash scripts/install-web-deps.sh test
+    bash scripts/install-deps.sh web web-test
     web="$build-web"
     QUILLARION_WEB_BUILD_DIR="$web" bash scripts/build-web.sh
     # The normal build's capture tool and song renderer make what the page must match.

@@ -38,11 +38,15 @@ COpenGL::~COpenGL()
 
 bool COpenGL::SetupWindow(const char* title)
 {
+    // fullscreen holds the request until the display has been switched, and from then on
+    // whether it was: the tear-down restores only what was changed.
+    const bool fullscreenRequested = fullscreen;
+    fullscreen = false;
     if (!platform::RegisterWindowClass(hInstance, WindowProc))
         return false;
     classRegistered = true;
-    if (fullscreen && !platform::ChangeDisplayMode(width, height, FullscreenBitsPerPixel))
-        fullscreen = false;  // run windowed; no message
+    if (fullscreenRequested && platform::ChangeDisplayMode(width, height, FullscreenBitsPerPixel))
+        fullscreen = true;  // when refused, run windowed; no message
     if (fullscreen)
         platform::ShowCursor(false);
     hWnd = platform::CreateAppWindow(title, width, height, fullscreen);

@@ -1,8 +1,7 @@
 // Feeds any bytes to the GIF decoder; a decoded image is read across its whole extent, so
-// that a buffer too small for its width and height shows up under AddressSanitizer. A few
-// bytes can declare 32767 x 32767 pixels (3 GB, left untouched and so cheap), hence the stride.
-// Pictures up to a size worth comparing are decoded on the plain path too, which must give
-// the same result and pixels as the fast one.
+// that a buffer too small for its width and height shows up under AddressSanitizer (with a
+// stride, so that a large picture stays cheap). Pictures up to a size worth comparing are
+// decoded on the plain path too, which must give the same result and pixels as the fast one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +11,34 @@
 namespace {
 
 constexpr size_t ComparedBytes = size_t(16) << 20;
+
+// Inputs that declare more pixels than this are skipped. A few bytes can declare 32767 x 32767
+// pixels: the decoder then allocates 3 GB, which AddressSanitizer takes seconds to map and
+// poison, and such inputs would slow the whole run down to a few dozen inputs a second. The
+// decoder's handling of large pictures is the same code as for small ones, and the unit tests
+// decode the largest size.
+constexpr size_t MaxDeclaredPixels = size_t(16) << 20;
+
+constexpr size_t HeaderSize = 13;
+constexpr size_t DescriptorSize = 10;
+constexpr uint8_t ColourTableFlag = 0x80;
+constexpr uint8_t TableSizeMask = 0x07;
+
+// The pixel count the image descriptor declares, where the decoder would find it; 0 when the
+// data end before it.
+size_t DeclaredPixels(const uint8_t* data, size_t size)
+{
+    if (size < HeaderSize)
+        return 0;
+    size_t pos = HeaderSize;
+    if (data[10] & ColourTableFlag)
+        pos += (size_t(2) << (data[10] & TableSizeMask)) * 3;
+    if (pos > size || size - pos < DescriptorSize)
+        return 0;
+    const size_t width = size_t(data[pos + 5]) | size_t(data[pos + 6]) << 8;
+    const size_t height = size_t(data[pos + 7]) | size_t(data[pos + 8]) << 8;
+    return width * height;
+}
 
 void CompareWithPlainPath(const uint8_t* data, size_t size, int result, const uint8_t* pixels, size_t bytes)
 {
@@ -28,6 +55,8 @@ void CompareWithPlainPath(const uint8_t* data, size_t size, int result, const ui
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (DeclaredPixels(data, size) > MaxDeclaredPixels)
+        return -1;  // not added to the corpus
     uint8_t* pixels = nullptr;
     int16_t width = 0, height = 0;
     const int result = DecodeGif(data, size, &pixels, &width, &height);

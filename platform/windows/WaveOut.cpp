@@ -19,6 +19,8 @@ public:
     bool Open(int rate) override
     {
         Close();
+        if (prepared)
+            return false;  // an earlier device still holds the header and its ring
         WAVEFORMATEX format;
         std::memset(&format, 0, sizeof format);
         format.wFormatTag = WAVE_FORMAT_PCM;
@@ -32,6 +34,7 @@ public:
             device = nullptr;
             return false;
         }
+        lastPosition = 0;
         return true;
     }
 
@@ -56,30 +59,38 @@ public:
         MMTIME time;
         std::memset(&time, 0, sizeof time);
         time.wType = TIME_BYTES;
-        waveOutGetPosition(device, &time, sizeof time);
+        // A failed reading gives the last good one: 0 would read as a step back.
+        if (waveOutGetPosition(device, &time, sizeof time) != MMSYSERR_NOERROR)
+            return lastPosition;
         // A driver may answer in another unit; samples convert exactly.
         if (time.wType == TIME_SAMPLES)
-            return time.u.sample * BytesPerFrame;
-        return time.u.cb;
+            lastPosition = time.u.sample * BytesPerFrame;
+        else if (time.wType == TIME_BYTES)
+            lastPosition = time.u.cb;
+        return lastPosition;
     }
 
-    // Stops the device and takes the ring back from it, so the caller may free it.
+    // Stops the device and takes the ring back from it, so the caller may free it. When the
+    // system refuses either step the header stays prepared: the device may still read the ring.
     void Reset() override
     {
-        if (!device)
+        if (!device || waveOutReset(device) != MMSYSERR_NOERROR)
             return;
-        waveOutReset(device);
-        if (prepared)
-            waveOutUnprepareHeader(device, &header, sizeof header);
-        prepared = false;
+        if (prepared && waveOutUnprepareHeader(device, &header, sizeof header) == MMSYSERR_NOERROR)
+            prepared = false;
     }
 
+    bool HoldsRing() const override { return prepared; }
+
+    // A device that still holds the ring is not closed (closing would fail while a header is
+    // prepared); it stays open, with its ring, until the process ends.
     void Close() override
     {
         if (!device)
             return;
         Reset();
-        waveOutClose(device);
+        if (!prepared)
+            waveOutClose(device);
         device = nullptr;
     }
 
@@ -87,6 +98,7 @@ private:
     HWAVEOUT device = nullptr;
     WAVEHDR header{};
     bool prepared = false;
+    uint32_t lastPosition = 0;  // the last position the device reported
 };
 
 }  // namespace

@@ -39,14 +39,17 @@ grep -qx 800x600 "$work/stand-in/args" || fail "the encoder was not told the fra
 ffmpeg -loglevel error -i "$work/at/frame-%06d.png" -f rawvideo -pix_fmt rgb24 "$work/at.rgb" || fail "decoding the frames"
 cmp -s "$work/at.rgb" "$work/stand-in/frames.rgb" || fail "the video's frames differ from the --at frames"
 
-# The real encoder: H.264 and AAC, 800 x 600, as long as asked, the same bytes each time.
-"$capture" --fps 10 --seconds 1 --out "$work/real.mp4" 2>/dev/null || fail "video through ffmpeg"
-probe=$(ffprobe -v error -show_entries stream=codec_name,width,height:format=duration -of compact "$work/real.mp4")
+# The real encoder: H.264 and AAC, 800 x 600, as long as asked, the same bytes each time. The
+# name is relative and holds a colon, which ffmpeg would read as a protocol ("take") in the
+# video's name or in the sound track's (named after the video).
+real="$work/take:1.mp4"
+(cd "$work" && "$capture" --fps 10 --seconds 1 --out "take:1.mp4" 2>/dev/null) || fail "video through ffmpeg"
+probe=$(ffprobe -v error -show_entries stream=codec_name,width,height:format=duration -of compact "file:$real")
 grep -q "codec_name=h264|width=800|height=600" <<< "$probe" || fail "no 800 x 600 H.264 stream: $probe"
 grep -q "codec_name=aac" <<< "$probe" || fail "no AAC stream: $probe"
 grep -q "duration=1.0" <<< "$probe" || fail "not one second long: $probe"
 "$capture" --fps 10 --seconds 1 --out "$work/again.mp4" 2>/dev/null || fail "second video through ffmpeg"
-cmp -s "$work/real.mp4" "$work/again.mp4" || fail "the same command gave a different video"
+cmp -s "$real" "$work/again.mp4" || fail "the same command gave a different video"
 
 # An encoder that gives up is a failure of the capture, not a crash of it.
 printf '#!/bin/sh\n[ "$1" = -version ] && exit 0\nexit 1\n' > "$work/stand-in/ffmpeg"

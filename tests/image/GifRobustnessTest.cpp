@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <set>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
 #include "tests/support/GifTestSupport.h"
+#include "tests/support/SanitizerBuild.h"
 
 using namespace giftest;
 
@@ -148,7 +154,8 @@ TEST(GifRobustness, LargestImageWithLittleData)
 
 // Found by the fuzzer (a timeout under AddressSanitizer, which takes seconds over a buffer this
 // size): 136 bytes declaring an interlaced 30583 x 30583 image with an LZW code size of 119.
-// The 2.8 GB pixel buffer is allocated before the code size is read, then freed again.
+// The code size is refused before the 2.8 GB pixel buffer would be allocated: with the address
+// space capped below that size, the answer is still the bad code size, not a lack of memory.
 TEST(GifRobustness, HugeImageWithABadCodeSize)
 {
     const std::vector<uint8_t> file = {
@@ -163,6 +170,17 @@ TEST(GifRobustness, HugeImageWithABadCodeSize)
     };
     const Outcome o = DecodeOnly(file);
     EXPECT_EQ(o.result, GifBadCodeSize);
+#if !defined(_WIN32)
+    if (SanitizedForAddresses)
+        GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
+    const auto decodeInOneGigabyte = [&file] {
+        constexpr rlim_t AddressSpaceCap = rlim_t(1) << 30;
+        const rlimit cap{AddressSpaceCap, AddressSpaceCap};
+        setrlimit(RLIMIT_AS, &cap);
+        std::exit(DecodeOnly(file).result == GifBadCodeSize ? 0 : 1);
+    };
+    EXPECT_EXIT(decodeInOneGigabyte(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

@@ -360,6 +360,21 @@ std::vector<uint8_t> DenseSong()
     return WriteXm(song);
 }
 
+// Four seconds of the dense song at rate frames per second, hashed; the song must be heard.
+uint64_t DenseSongHash(int32_t rate)
+{
+    constexpr int32_t Seconds = 4;
+    XmModule* module = LoadXm(DenseSong());
+    EXPECT_NE(module, nullptr);
+    EXPECT_TRUE(StartOfflineRender(module, rate));
+    std::vector<int16_t> pcm(2 * size_t(rate) * Seconds);
+    RenderOffline(pcm.data(), rate * Seconds);
+    StopOfflineRender();
+    FreeModule(module);
+    EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 1000);
+    return Fnv1a(FnvStart, pcm.data(), pcm.size() * sizeof(int16_t));
+}
+
 TEST(MixerFastPathSong, DenseSongRendersAsThePlainLoopDid)
 {
     if (!GoldenHashesApply())
@@ -367,18 +382,22 @@ TEST(MixerFastPathSong, DenseSongRendersAsThePlainLoopDid)
     RestoreMixerPath restore;
     for (const bool eightFrames : Avx2Paths()) {
         mixerUsesAvx2 = eightFrames;
-        constexpr int32_t Seconds = 4;
-        XmModule* module = LoadXm(DenseSong());
-        ASSERT_NE(module, nullptr);
-        ASSERT_TRUE(StartOfflineRender(module, PlaybackRate));
-        std::vector<int16_t> pcm(2 * size_t(PlaybackRate) * Seconds);
-        RenderOffline(pcm.data(), PlaybackRate * Seconds);
-        StopOfflineRender();
-        FreeModule(module);
-        EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 1000);  // the song is heard
         // Since panning 0 is heard on the left, this is the earlier golden render
         // (0xc931d421e61f6b0c) with its two sides exchanged, sample for sample.
-        EXPECT_EQ(Fnv1a(FnvStart, pcm.data(), pcm.size() * sizeof(int16_t)), 0xa9a865cfd1e040d4ull)
+        EXPECT_EQ(DenseSongHash(PlaybackRate), 0xa9a865cfd1e040d4ull)
+            << (eightFrames ? "eight" : "four") << " frames at a time";
+    }
+}
+
+// At another rate the tick lengths, the pitch steps and the gain ramps all scale with it.
+TEST(MixerFastPathSong, DenseSongAtAnotherRateRendersItsOwnGolden)
+{
+    if (!GoldenHashesApply())
+        GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
+    RestoreMixerPath restore;
+    for (const bool eightFrames : Avx2Paths()) {
+        mixerUsesAvx2 = eightFrames;
+        EXPECT_EQ(DenseSongHash(48000), 0xc90fbddd3382dc16ull)
             << (eightFrames ? "eight" : "four") << " frames at a time";
     }
 }

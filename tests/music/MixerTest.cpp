@@ -124,6 +124,24 @@ TEST_F(MixerTest, PingPongBouncesOffBothEndsOfATinyLoopAtTheStart)
     }
 }
 
+TEST_F(MixerTest, PositionOutsideTheSampleEndsTheVoice)
+{
+    // Positions the sequencer never sets, in either direction: the voice ends instead of
+    // reading outside the sample.
+    TestSample ts(Ascending(30, 100), LoopPingPong, 0, 20);
+    for (const int32_t pos : {-1, 30, 1000}) {
+        for (const int32_t direction : {PlayForward, PlayBackward}) {
+            if (direction == PlayForward && pos >= 0)
+                continue;  // forward past the end is the loop's business
+            MixVoice& v = Play(ts, pos);
+            v.playDirection = direction;
+            const std::vector<float> out = Mix(4);
+            EXPECT_EQ(v.sample, nullptr) << pos << " " << direction;
+            EXPECT_EQ(out[0], 0.0f) << pos << " " << direction;
+        }
+    }
+}
+
 TEST_F(MixerTest, OneShotEndsAfterItsLength)
 {
     TestSample ts(std::vector<int16_t>(100, 1000), LoopNone);

@@ -138,10 +138,13 @@ TEST_F(OutputTest, RefillsEveryBlockBehindThePlayPosition)
 TEST_F(OutputTest, ByteCounterWrapDoesNotMoveThePlayBlock)
 {
     ASSERT_TRUE(StartPlayback(&module));
-    PlayTo(0xFFFFFFFFu - 999, 139);  // frame 1073741574: block 39
-    EXPECT_EQ(blocksFilled[138], 38);
-    PlayTo(500, 140);  // 2^32 + 500 bytes: block 40, not block 0
-    EXPECT_EQ(blocksFilled[139], 39);
+    // The counter moves forward by less than 2^31 bytes between two readings.
+    PlayTo(0x60000000u, 190);        // block 90
+    PlayTo(0xC0000000u, 280);        // round the ring to block 80
+    PlayTo(0xFFFFFFFFu - 999, 339);  // frame 1073741574: block 39
+    EXPECT_EQ(blocksFilled[338], 38);
+    PlayTo(500, 340);  // 2^32 + 500 bytes: block 40, not block 0
+    EXPECT_EQ(blocksFilled[339], 39);
 }
 
 TEST_F(OutputTest, StopWaitsForTheBlockBeingMixed)
@@ -160,6 +163,19 @@ TEST_F(OutputTest, StopWaitsForTheBlockBeingMixed)
     EXPECT_EQ(device.closes, 1);
     EXPECT_EQ(pcmRing, nullptr);
     EXPECT_EQ(currentModule, nullptr);
+}
+
+// A device that keeps reading the ring after a refused reset must find it still allocated
+// (AddressSanitizer reports the read otherwise); the process leaks it.
+TEST_F(OutputTest, RingStaysWhileTheDeviceHoldsIt)
+{
+    device.refuseReset = true;
+    ASSERT_TRUE(StartPlayback(&module));
+    ASSERT_TRUE(StopPlayback(&module));
+    EXPECT_EQ(pcmRing, nullptr);
+    EXPECT_EQ(mixBuffer, nullptr);
+    EXPECT_NE(device.ringSumAtClose, 0);
+    std::free(const_cast<int16_t*>(device.writtenRing));
 }
 
 TEST_F(OutputTest, SecondStartRestartsTheSong)

@@ -7,7 +7,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "assets/Assets.h"
+#include "music/Loader.h"
+#include "music/MemStream.h"
 #include "music/Mixer.h"
 #include "music/OfflineRender.h"
 #include "music/Output.h"
@@ -114,6 +118,49 @@ TEST(PlaybackLongRun, PollingWithoutARingDoesNothing)
     fills = 0;
     RefillPlayedBlocks(uint32_t(10 * BlockBytes));
     EXPECT_EQ(fills, 0u);
+}
+
+// The built-in song through the polling round at the given device readings, after the
+// prefill: the ring after each reading in goodReadings (readings before it may be glitches).
+std::vector<std::vector<int16_t>> RingsAfterReadings(const std::vector<uint32_t>& readings,
+                                                     const std::vector<bool>& good)
+{
+    std::vector<std::vector<int16_t>> rings;
+    XmModule* song = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
+    if (!song || !StartOfflineRender(song, PlaybackRate))
+        return rings;
+    do
+        FillBlock();
+    while (fillIndex != 0);
+    for (size_t i = 0; i < readings.size(); ++i) {
+        RefillPlayedBlocks(readings[i]);
+        if (good[i])
+            rings.emplace_back(pcmRing, pcmRing + 2 * size_t(ringSamples));
+    }
+    StopOfflineRender();
+    FreeModule(song);
+    return rings;
+}
+
+// A failed reading (0), a reading one byte behind the last and the counter's wrap leave the
+// ring exactly as an uninterrupted run of the same good readings leaves it.
+TEST(PlaybackLongRun, BackwardReadingsLeaveTheRingAsAnUninterruptedRun)
+{
+    // Each step forward is below 2^31 bytes; the last two cross the wrap.
+    const std::vector<uint32_t> good
+        = {3 * BlockBytes + 5, 10 * BlockBytes, 0x7FFFFF00u, 0xFFFFF000u, 0x800u, 30 * BlockBytes + 7};
+    std::vector<uint32_t> glitched;
+    std::vector<bool> isGood;
+    for (uint32_t reading : good) {
+        glitched.insert(glitched.end(), {reading, 0, reading - 1});
+        isGood.insert(isGood.end(), {true, false, false});
+    }
+    const auto expected = RingsAfterReadings(good, std::vector<bool>(good.size(), true));
+    const auto rings = RingsAfterReadings(glitched, isGood);
+    ASSERT_EQ(expected.size(), good.size());
+    ASSERT_EQ(rings.size(), good.size());
+    for (size_t i = 0; i < good.size(); ++i)
+        EXPECT_TRUE(rings[i] == expected[i]) << "the ring differs after the reading " << good[i];
 }
 
 }  // namespace

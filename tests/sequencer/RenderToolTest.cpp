@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 #include <gtest/gtest.h>
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/SongFixture.h"
 
 namespace {
@@ -119,6 +120,9 @@ TEST(SequencerRenderTool, BadInputGetsAMessageAndExitCodeOne)
     const std::string out = dir + "bad-input.wav";
     // A file-size limit makes every write past 8 KiB fail; the signal it would raise is ignored.
     const std::string fileSizeLimit = "trap '' XFSZ; ulimit -f 16; ";
+    // Should the reader not stop, it runs out of memory here instead of the machine's (the
+    // address sanitizer needs more address space than this).
+    const std::string memoryLimit = SanitizedForAddresses ? "" : "ulimit -v 2097152; ";
 
     const struct {
         std::string prefix, arguments, message;
@@ -130,6 +134,7 @@ TEST(SequencerRenderTool, BadInputGetsAMessageAndExitCodeOne)
         {"", "/proc/self/mem -o " + out, "cannot read /proc/self/mem: Input/output error",
          "a file that cannot be read"},
         {"", huge + " -o " + out, "too large to be a song", "a file larger than any song, refused before it is read"},
+        {memoryLimit, "/dev/zero -o " + out, "too large to be a song", "a file of unknown size that never ends"},
         {"", song + " -o /nonexistent-folder/x.wav", "there is no folder /nonexistent-folder",
          "output in a missing folder"},
         {"", song + " -o " + folderNamedWav, "cannot write " + folderNamedWav, "an output that cannot be written"},

@@ -78,9 +78,19 @@ public:
     }
     uint32_t GetPosition() override { return position.load(); }
     void Reset() override { ++resets; }
-    void Close() override { ++closes; }
+    bool HoldsRing() const override { return refuseReset; }
+    // A device that refused to stop still reads the ring it was given.
+    void Close() override
+    {
+        ++closes;
+        if (refuseReset && writtenRing)
+            for (uint32_t i = 0; i < writtenBytes / 2; ++i)
+                ringSumAtClose += writtenRing[i];
+    }
 
     bool failOpen = false;
+    bool refuseReset = false;
+    int64_t ringSumAtClose = 0;
     int openRate = 0, opens = 0, resets = 0, closes = 0;
     const int16_t* writtenRing = nullptr;
     uint32_t writtenBytes = 0;

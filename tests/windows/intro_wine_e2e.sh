@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # The Windows intro end to end under Wine, on a virtual display of its own: answer the
-# full-screen question by its keyboard mnemonic, check the window and what it draws, then
-# end it with Escape. Usage: intro_wine_e2e.sh QUILLARION.EXE CASE   (CASE: no | yes)
-# Answered Yes, the virtual display has no 800 x 600 mode, so the intro runs windowed.
+# full-screen question by its keyboard mnemonic, check the window's size and place and what it
+# draws (and that the drawing moves), then end it.
+# Usage: intro_wine_e2e.sh QUILLARION.EXE CASE
+#   no          No: windowed, 802 x 602 at (0, 0); another key does nothing, and the window
+#               manager's close request ends it with exit code 0
+#   yes         Yes on an 800 x 600 display, which takes the mode: 800 x 600 at (0, 0) without
+#               a border; ended by Escape
+#   yes-refused Yes on a 1024 x 768 display, which has no 800 x 600 mode: windowed; Escape
+#   no-glx      a display without GLX: the "ERROR" box says "Cannot initialize OpenGL!" and the
+#               exit code is -1 (255)
 set -u
 exe=$1 case=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,7 +23,11 @@ fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 
 xvfb=
 trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-start_xvfb "$work/display" || fail "the virtual display did not start"
+case "$case" in
+yes) start_xvfb "$work/display" 800x600x24 ;;
+no-glx) start_xvfb "$work/display" 1024x768x24 -extension GLX ;;
+*) start_xvfb "$work/display" ;;
+esac || fail "the virtual display did not start"
 
 # Window id and geometry ("id w h x y") of the top-level window with exactly this title,
 # waiting up to 60 s for it (Wine may first update its prefix).
@@ -27,17 +38,48 @@ find_window() {
     awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, g, /[x+]/); print $1, g[1], g[2], g[3], g[4] } }' <<< "$line"
 }
 
-wine "$exe" & pid=$!
+# Waits up to 10 s for the intro to end and checks its exit code.
+expect_exit() {
+    await_exit "$pid" || fail "intro still running ($1)"
+    pid=
+    [ "$exit_code" = "$2" ] || fail "exit code $exit_code after $1, expected $2"
+}
+
+if [ "$case" = no-glx ]; then
+    # Wine's message-box trace names each box's text: the way to read what the box says.
+    WINEDEBUG=trace+msgbox wine "$exe" 2> "$work/wine.log" & pid=$!
+else
+    wine "$exe" & pid=$!
+fi
 read -r box _ < <(find_window "Quillarion") || fail "no question box"
-[ "$case" = yes ] && press "$box" y || press "$box" n
+case "$case" in
+yes | yes-refused) press "$box" y ;;
+*) press "$box" n ;;
+esac
+
+if [ "$case" = no-glx ]; then
+    read -r error _ < <(find_window "ERROR") || fail "no ERROR box"
+    grep -q 'MSGBOX_OnInit L"Cannot initialize OpenGL!"' "$work/wine.log" || fail "the ERROR box does not say why"
+    press "$error" Return
+    expect_exit "the ERROR box" 255
+    echo "PASS: $case"
+    exit 0
+fi
+
 read -r win w h x y < <(find_window "Vexmoor - Quillarion") || fail "no intro window"
-# The popup's one-pixel border around the 800 x 600 client, at the screen's corner.
-[ "$w,$h,$x,$y" = "802,602,0,0" ] || fail "window is $w x $h at ($x, $y)"
+if [ "$case" = yes ]; then
+    [ "$w,$h,$x,$y" = "800,600,0,0" ] || fail "full screen: window is $w x $h at ($x, $y)"
+    border=0
+else
+    # The popup's one-pixel border around the 800 x 600 client, at the screen's corner.
+    [ "$w,$h,$x,$y" = "802,602,0,0" ] || fail "window is $w x $h at ($x, $y)"
+    border=1
+fi
 
 # Let a few frames be drawn, then look at them.
 sleep 3
 xwd -root -silent > "$work/screen.xwd" || fail "no screenshot"
-python3 - "$here/../support/xwd_to_png.py" "$work/screen.xwd" "${QUILL_SCREENSHOT:-}" <<'PY' || fail "the frame is not drawn"
+python3 - "$here/../support/xwd_to_png.py" "$work/screen.xwd" "${QUILL_SCREENSHOT:-}" "$border" <<'PY' || fail "the frame is not drawn"
 import importlib.util, sys
 spec = importlib.util.spec_from_file_location('xwd', sys.argv[1])
 xwd = importlib.util.module_from_spec(spec)
@@ -45,13 +87,14 @@ spec.loader.exec_module(xwd)
 width, height, rows = xwd.read_xwd(sys.argv[2])
 if sys.argv[3]:
     xwd.write_png(sys.argv[3], width, height, rows)
+border = int(sys.argv[4])
 
 def lit(x0, y0, x1, y1):
     """Share of pixels in the client rectangle that are not black."""
     count = total = 0
-    for y in range(y0 + 1, y1 + 1):  # +1: the border
+    for y in range(y0 + border, y1 + border):
         row = rows[y]
-        for x in range(x0 + 1, x1 + 1):
+        for x in range(x0 + border, x1 + border):
             total += 1
             count += any(row[x * 3:x * 3 + 3])
     return count / total
@@ -62,15 +105,21 @@ solid = max(lit(x, y, x + 40, y + 40) for x in range(0, 760, 20) for y in range(
 print(f"lit: logo band {logo:.2f}, most solid 40 x 40 block of the middle band {solid:.2f}")
 sys.exit(0 if logo > 0.5 and solid > 0.9 else 1)
 PY
+# The object band (between the bar lines) keeps changing: frames are being drawn.
+frames_change "$work" 0 $((220 + border)) $((800 + border)) $((550 + border)) || fail "the frame does not change"
 
-press "$win" Escape
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "intro still running after Escape"
-wait "$pid"
-code=$?
-pid=
-[ "$code" = 0 ] || fail "exit code $code"
+if [ "$case" = no ]; then
+    press "$win" a
+    press "$win" space
+    sleep 2
+    kill -0 "$pid" 2>/dev/null || fail "another key ended the intro"
+    # The close request a window manager sends (WM_DELETE_WINDOW), from a small X client
+    # built here for this machine.
+    cc -o "$work/close-request" "$here/../e2e/CloseRequest.c" -lX11 || fail "cannot build the close request tool"
+    "$work/close-request" "$win" || fail "the close request was not sent"
+    expect_exit "the close request" 0
+else
+    press "$win" Escape
+    expect_exit "Escape" 0
+fi
 echo "PASS: $case"

@@ -1,0 +1,52 @@
+// The window the Linux backend makes, as SDL records it: borderless when windowed (no frame or
+// caption under a window manager), and full screen only on a display mode switched before.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "platform/Window.h"
+
+namespace {
+
+long IgnoreMessages(platform::Window*, const platform::Message&)
+{
+    return 0;
+}
+
+// The SDL flags of a window made with this full-screen request, after a mode switch or not.
+Uint32 FlagsOfWindow(bool fullscreen, bool switchMode)
+{
+    EXPECT_TRUE(platform::RegisterWindowClass(nullptr, IgnoreMessages));
+    bool switched = false;
+    if (switchMode)
+        switched = platform::ChangeDisplayMode(800, 600, 32);
+    platform::Window* window = platform::CreateAppWindow("test", 800, 600, fullscreen);
+    int depthBits = 0;
+    platform::GLContext* context = window ? platform::CreateContext(window, {32, 16}, &depthBits) : nullptr;
+    Uint32 flags = 0;
+    if (context && platform::MakeCurrent(window, context))
+        flags = SDL_GetWindowFlags(SDL_GL_GetCurrentWindow());
+    platform::ReleaseCurrent();
+    platform::DeleteContext(context);
+    platform::DestroyAppWindow(window);
+    if (switched)
+        platform::RestoreDisplayMode();
+    platform::UnregisterWindowClass();
+    return flags;
+}
+
+TEST(SdlWindow, WindowedIsBorderless)
+{
+    const Uint32 flags = FlagsOfWindow(false, false);
+    EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+    EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN);
+}
+
+TEST(SdlWindow, FullScreenOnlyAfterTheModeSwitch)
+{
+    const Uint32 flags = FlagsOfWindow(true, false);
+    EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN) << "full screen without a switched display mode";
+    EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// What an audio device wrote to a file (raw 16-bit stereo frames, or a WAV file), and its
+// comparison with the built-in song as the offline renderer makes it.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "assets/Assets.h"
+#include "music/Loader.h"
+#include "music/MemStream.h"
+#include "music/OfflineRender.h"
+#include "music/Player.h"
+
+namespace playedaudio {
+
+// The rest of the file from offset on, as interleaved 16-bit samples (whole frames only).
+inline std::vector<int16_t> ReadFrames(const char* path, long offset = 0)
+{
+    std::vector<int16_t> samples;
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return samples;
+    std::fseek(file, 0, SEEK_END);
+    const long bytes = std::ftell(file) - offset;
+    std::fseek(file, offset, SEEK_SET);
+    samples.resize(bytes > 0 ? size_t(bytes / 4) * 2 : 0);
+    const size_t read = std::fread(samples.data(), 4, samples.size() / 2, file);
+    samples.resize(read * 2);
+    std::fclose(file);
+    return samples;
+}
+
+struct WavFile {
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    uint16_t bits = 0;
+    std::vector<int16_t> samples;  // everything after the data chunk's header
+};
+
+// Reads a WAV file's format and its data to the end of the file (a writer that was not closed
+// may leave the data chunk's size unset). Empty samples when the file is no WAV file.
+inline WavFile ReadWav(const char* path)
+{
+    WavFile wav;
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return wav;
+    uint8_t riff[12];
+    long dataOffset = -1;
+    if (std::fread(riff, 1, 12, file) == 12 && std::memcmp(riff, "RIFF", 4) == 0
+        && std::memcmp(riff + 8, "WAVE", 4) == 0) {
+        uint8_t chunk[8];
+        while (dataOffset < 0 && std::fread(chunk, 1, 8, file) == 8) {
+            const uint32_t size
+                = uint32_t(chunk[4]) | uint32_t(chunk[5]) << 8 | uint32_t(chunk[6]) << 16 | uint32_t(chunk[7]) << 24;
+            if (std::memcmp(chunk, "data", 4) == 0) {
+                dataOffset = std::ftell(file);
+            } else if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+                uint8_t format[16];
+                if (std::fread(format, 1, 16, file) != 16)
+                    break;
+                wav.channels = uint16_t(format[2] | format[3] << 8);
+                wav.rate = uint32_t(format[4]) | uint32_t(format[5]) << 8 | uint32_t(format[6]) << 16
+                           | uint32_t(format[7]) << 24;
+                wav.bits = uint16_t(format[14] | format[15] << 8);
+                std::fseek(file, long(size - 16 + (size & 1)), SEEK_CUR);
+            } else {
+                std::fseek(file, long(size + (size & 1)), SEEK_CUR);
+            }
+        }
+    }
+    std::fclose(file);
+    if (dataOffset >= 0)
+        wav.samples = ReadFrames(path, dataOffset);
+    return wav;
+}
+
+inline size_t FirstSoundingFrame(const std::vector<int16_t>& samples)
+{
+    size_t i = 0;
+    while (i < samples.size() && samples[i] == 0)
+        ++i;
+    return i / 2;
+}
+
+struct Comparison {
+    bool songRendered = false;
+    size_t leadFrames = 0;      // silence the device put before the song
+    size_t comparedFrames = 0;  // frames after it, compared with the render
+    size_t mismatches = 0;      // samples that differ
+    size_t firstMismatch = SIZE_MAX;
+};
+
+// Lines the first sounding frame of what was played up with the song's first sounding frame
+// and compares everything after it with the offline render, sample for sample.
+inline Comparison CompareWithSongRender(const std::vector<int16_t>& played)
+{
+    Comparison c;
+    const size_t playedStart = FirstSoundingFrame(played);
+    XmModule* module = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
+    if (!module || playedStart >= played.size() / 2 || !StartOfflineRender(module, PlaybackRate)) {
+        FreeModule(module);
+        return c;
+    }
+    std::vector<int16_t> rendered(played.size());
+    RenderOffline(rendered.data(), int32_t(rendered.size() / 2));
+    StopOfflineRender();
+    FreeModule(module);
+    const size_t renderedStart = FirstSoundingFrame(rendered);
+    if (renderedStart > playedStart)
+        return c;
+    c.songRendered = true;
+    c.leadFrames = playedStart - renderedStart;
+    const size_t lead = 2 * c.leadFrames;
+    const size_t compared = played.size() - lead;
+    c.comparedFrames = compared / 2;
+    for (size_t i = 0; i < compared; ++i) {
+        if (played[lead + i] != rendered[i]) {
+            ++c.mismatches;
+            if (c.firstMismatch == SIZE_MAX)
+                c.firstMismatch = i / 2;
+        }
+    }
+    return c;
+}
+
+}  // namespace playedaudio
