@@ -23,6 +23,7 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
 // The same at constant gains, two frames at a time; an odd last frame is left to the caller.
 uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
                     float gainRight);
+
 // A voice's way round a loop as a phase that runs from 0 up to the period, step a frame, and
 // starts again at 0. A forward loop's period is its length, and phase u lies at start + u. A
 // ping-pong loop's period is twice its length: the first half plays forward from start, the

@@ -7,7 +7,7 @@
 #include "music/MixKernels.h"
 
 MixVoice mixVoices[VoiceCount];
-bool mixerListsShortLoops = true;
+bool mixerWalksShortLoops = true;
 
 void ResetVoices()
 {
@@ -84,18 +84,6 @@ void SetUpRamp(MixVoice& v)
     v.rampRemaining = (dLeft || dRight) ? rampSamples : 0;
 }
 
-// A position at or after the loop start taken back into a forward loop by as many loop lengths
-// as needed: mostly one, which needs no division.
-inline uint64_t WrapForward(uint64_t position, uint64_t start, uint64_t length)
-{
-    uint64_t offset = position - start;
-    if (offset >= length)
-        offset -= length;
-    if (offset >= length)
-        offset %= length;
-    return start + offset;
-}
-
 // Takes a position that has reached the loop point back into the loop. False when the
 // sample has no loop: the voice has ended.
 bool WrapAtLoopPoint(MixVoice& v, const XmSample& s, uint64_t& position)
@@ -104,7 +92,13 @@ bool WrapAtLoopPoint(MixVoice& v, const XmSample& s, uint64_t& position)
     const uint64_t length = uint64_t(s.loopLength) << FractionBits;
     const uint64_t end = start + length;
     if (s.loopKind == LoopForward) {
-        position = WrapForward(position, start, length);
+        // As many loop lengths as needed: mostly one, which needs no division.
+        uint64_t offset = position - start;
+        if (offset >= length)
+            offset -= length;
+        if (offset >= length)
+            offset %= length;
+        position = start + offset;
         return true;
     }
     if (s.loopKind != LoopPingPong)
@@ -230,7 +224,7 @@ uint64_t PhaseOf(const MixVoice& v, const LoopWalk& walk, uint64_t position)
 // period in eight or more.
 bool OnShortLoop(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
 {
-    if (!mixerListsShortLoops || gains.left != gains.oddLeft || gains.right != gains.oddRight)
+    if (!mixerWalksShortLoops || gains.left != gains.oddLeft || gains.right != gains.oddRight)
         return false;
     const bool forward = v.playDirection == PlayForward;
     if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)) || s.loopLength > LongestWalkedLoop)

@@ -43,9 +43,10 @@ extern MixVoice mixVoices[VoiceCount];
 void ResetVoices();
 
 // Whether a settled voice that passes its loop in a few frames is mixed in one kernel call that
-// walks the loop, rather than segment by segment between loop points (the plain way). On; tests turn it off on the main
-// thread while nothing plays, to check that both ways give the same samples.
-extern bool mixerListsShortLoops;
+// walks the loop, rather than segment by segment between loop points (the plain way). On;
+// tests turn it off on the main thread while nothing plays, to check that both ways give the
+// same samples.
+extern bool mixerWalksShortLoops;
 
 // Sets the tempo and derives samplesPerTick from it (a tempo below 1 counts as 1).
 void ApplyBpm(XmModule* module, int bpm);

@@ -1,6 +1,6 @@
 // The mixer's fast paths (silent voices advanced without arithmetic, across any number of
 // loop points at once; the vectorised loops for settled gains, four and eight frames at a
-// time; short loops mixed from listed positions) must give exactly what the plain per-frame
+// time; short loops walked by phase) must give exactly what the plain per-frame
 // loop gives. The golden hashes
 // below were taken from the plain loop; they hold for x86-64 builds without FMA contraction.
 #include <gtest/gtest.h>
@@ -200,14 +200,14 @@ TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid)
     }
 }
 
-struct RestoreShortLoopListing {
-    const bool saved = mixerListsShortLoops;
-    ~RestoreShortLoopListing() { mixerListsShortLoops = saved; }
+struct RestoreShortLoopWalk {
+    const bool saved = mixerWalksShortLoops;
+    ~RestoreShortLoopWalk() { mixerWalksShortLoops = saved; }
 };
 
 TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
 {
-    // Voices that pass their loop every few frames are mixed from listed positions; they must
+    // Voices that pass their loop every few frames are mixed by walking the loop; they must
     // give the samples, positions and directions that mixing segment by segment between the
     // loop points gives, forward and ping-pong, at steps below, at and above 1, going into and
     // out of the listing as ramps start and end, with and without AVX2.
@@ -233,7 +233,7 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
     };
     std::mt19937 rng(2024);
     RestoreMixerPath restoreAvx2;
-    RestoreShortLoopListing restoreListing;
+    RestoreShortLoopWalk restoreWalk;
     for (const Case& c : cases) {
         TestSample ts(Noise(c.loopStart + c.loopLength + 11, rng), c.kind, c.loopStart, c.loopLength);
         const uint32_t seed = rng();
@@ -241,8 +241,8 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
             mixerUsesAvx2 = avx2;
             std::vector<float> outs[2];
             MixVoice ends[2];
-            for (int listed = 0; listed < 2; ++listed) {
-                mixerListsShortLoops = listed != 0;
+            for (int walked = 0; walked < 2; ++walked) {
+                mixerWalksShortLoops = walked != 0;
                 std::mt19937 pieces(seed);  // the same pieces and gain changes both ways
                 MixVoice& v = mixVoices[0];
                 v = MixVoice{};
@@ -257,7 +257,7 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
                 v.appliedLeft = v.gainLeft * 256;
                 v.appliedRight = v.gainRight * 256;
                 constexpr int32_t Frames = 6000;
-                std::vector<float>& out = outs[listed];
+                std::vector<float>& out = outs[walked];
                 out.assign(2 * size_t(Frames), 0.0f);
                 for (int32_t done = 0; done < Frames;) {
                     const int32_t n = std::min<int32_t>(Frames - done, 1 + int32_t(pieces() % 700));
@@ -270,7 +270,7 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
                     default: break;
                     }
                 }
-                ends[listed] = v;
+                ends[walked] = v;
             }
             const char* path = avx2 ? " (AVX2)" : "";
             EXPECT_EQ(memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(float)), 0) << c.why << path;
