@@ -2,6 +2,10 @@
 // a file at the pace of a real device. After its leading silence that is the song exactly as
 // the offline renderer makes it: the format, the ring's read position and the refills all
 // show there. A short playback comes first, so the second one must start its ring afresh.
+// The file cannot show the sample format (SDL writes whatever format was asked for), so the
+// test also records what the device asked SDL for.
+#include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +15,21 @@
 #include "platform/Thread.h"
 #include "tests/support/PlaybackSupport.h"
 #include "tests/support/PlayedAudio.h"
+
+namespace {
+SDL_AudioSpec askedSpec{};  // the spec of the last device opened
+}  // namespace
+
+// Stands in for SDL's own: notes the spec asked for, then opens the device with SDL.
+extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int isCapture, const SDL_AudioSpec* desired,
+                                                 SDL_AudioSpec* obtained, int allowedChanges)
+{
+    using Open = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
+    static const auto sdlOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
+    if (desired)
+        askedSpec = *desired;
+    return sdlOpen ? sdlOpen(device, isCapture, desired, obtained, allowedChanges) : 0;
+}
 
 namespace {
 
@@ -40,6 +59,10 @@ TEST(DiskDevice, PlaysTheOfflineRenderBitForBit)
 
     const playedaudio::Comparison c = playedaudio::CompareWithSongRender(playedaudio::ReadFrames(path.c_str()));
     std::remove(path.c_str());
+    // What the ring holds: signed 16-bit stereo in the machine's byte order, at the song's rate.
+    EXPECT_EQ(askedSpec.format, AUDIO_S16SYS) << "a sound card would play the ring as noise";
+    EXPECT_EQ(askedSpec.channels, 2);
+    EXPECT_EQ(askedSpec.freq, Rate);
     ASSERT_TRUE(c.songRendered) << "nothing that begins like the song was played";
     EXPECT_GT(c.comparedFrames, RingFrames + Rate / 2) << "the device played less than one lap of the ring";
     EXPECT_EQ(c.mismatches, 0u) << "first different frame " << c.firstMismatch << " of " << c.comparedFrames
