@@ -148,8 +148,10 @@ __attribute__((target("avx2"))) inline __m256 EightGains(float gainLeft, float g
 }
 
 // Interpolates eight frames from their sample pairs and fractions, with the same operations
-// on the same values as Interpolate, and adds them times the gains to the frames at out.
-__attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i pairs, __m256i fractions, __m256 gains)
+// on the same values as Interpolate, and adds them times the gains (left, right of frames 0-3,
+// then of frames 4-7) to the frames at out.
+__attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i pairs, __m256i fractions,
+                                                           __m256 gainsFirstFour, __m256 gainsLastFour)
 {
     const __m256i s0 = _mm256_madd_epi16(pairs, _mm256_set1_epi32(FirstOfPair));
     const __m256i difference = _mm256_madd_epi16(pairs, _mm256_set1_epi32(SecondMinusFirst));
@@ -159,8 +161,8 @@ __attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i p
     // Each sample twice, for the left and right of its frame: frames 0-3, then 4-7.
     const __m256 first = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
     const __m256 last = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
-    _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(first, gains)));
-    _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_mul_ps(last, gains)));
+    _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(first, gainsFirstFour)));
+    _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_mul_ps(last, gainsLastFour)));
 }
 
 // Eight frames at a time with constant gains, as FourFrames and AddFourFrames do four: the
@@ -181,10 +183,45 @@ __attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t fra
         const __m256i pairs
             = _mm256_setr_m128i(FourPairs(data, position, delta), FourPairs(data, position + 4 * delta, delta));
         position += 8 * delta;
-        AddEightFrames(out + 2 * i, pairs, EightLowHalves(early, late), gains);
+        AddEightFrames(out + 2 * i, pairs, EightLowHalves(early, late), gains, gains);
         early = _mm256_add_epi64(early, step);
         late = _mm256_add_epi64(late, step);
     }
+    return position;
+}
+
+// Eight frames at a time along a ramp, as the four-frame loop in MixRamped: the gains (left,
+// right in the low lanes) are summed frame by frame as there, the rest runs in eight lanes as
+// in MixSettledEight. Leaves the gains where the ramp reached; returns the position after the
+// frames.
+__attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t frames, const int16_t* data,
+                                                        uint64_t position, uint64_t delta, __m128& gains,
+                                                        __m128 increments)
+{
+    const __m256i step = _mm256_set1_epi64x(int64_t(8 * delta));
+    __m256i early = _mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 2 * delta),
+                                       int64_t(position + 3 * delta));
+    __m256i late = _mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)));
+    __m128 g0 = gains;
+    for (int32_t i = 0; i + 7 < frames; i += 8) {
+        const __m128 g1 = _mm_add_ps(g0, increments);
+        const __m128 g2 = _mm_add_ps(g1, increments);
+        const __m128 g3 = _mm_add_ps(g2, increments);
+        const __m128 g4 = _mm_add_ps(g3, increments);
+        const __m128 g5 = _mm_add_ps(g4, increments);
+        const __m128 g6 = _mm_add_ps(g5, increments);
+        const __m128 g7 = _mm_add_ps(g6, increments);
+        const __m256 firstFour = _mm256_setr_m128(_mm_movelh_ps(g0, g1), _mm_movelh_ps(g2, g3));
+        const __m256 lastFour = _mm256_setr_m128(_mm_movelh_ps(g4, g5), _mm_movelh_ps(g6, g7));
+        g0 = _mm_add_ps(g7, increments);
+        const __m256i pairs
+            = _mm256_setr_m128i(FourPairs(data, position, delta), FourPairs(data, position + 4 * delta, delta));
+        position += 8 * delta;
+        AddEightFrames(out + 2 * i, pairs, EightLowHalves(early, late), firstFour, lastFour);
+        early = _mm256_add_epi64(early, step);
+        late = _mm256_add_epi64(late, step);
+    }
+    gains = g0;
     return position;
 }
 
@@ -250,7 +287,7 @@ __attribute__((target("avx2"))) uint64_t MixSettledWalkEight(float* out, int32_t
                                _mm_unpacklo_epi32(_mm_loadu_si32(data + at[2]), _mm_loadu_si32(data + at[3]))),
             _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_loadu_si32(data + at[4]), _mm_loadu_si32(data + at[5])),
                                _mm_unpacklo_epi32(_mm_loadu_si32(data + at[6]), _mm_loadu_si32(data + at[7]))));
-        AddEightFrames(out + 2 * i, pairs, EightLowHalves(first, last), gains);
+        AddEightFrames(out + 2 * i, pairs, EightLowHalves(first, last), gains, gains);
         early = AdvancePhases(early, stride, lastPhase, period);
         late = AdvancePhases(late, stride, lastPhase, period);
     }
@@ -284,21 +321,29 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
     int32_t i = 0;
 #if defined(__SSE2__)
     if (frames >= 4) {
-        FourFrames four(position, delta);
         const __m128 increments = _mm_setr_ps(incLeft, incRight, 0.0f, 0.0f);
         __m128 gains = _mm_setr_ps(gainLeft, gainRight, 0.0f, 0.0f);  // left, right in the low lanes
-        for (; i + 3 < frames; i += 4) {
-            const __m128 second = _mm_add_ps(gains, increments);
-            const __m128 third = _mm_add_ps(second, increments);
-            const __m128 fourth = _mm_add_ps(third, increments);
-            AddFourFrames(out + 2 * i, four.Interpolate(data), _mm_movelh_ps(gains, second),
-                          _mm_movelh_ps(third, fourth));
-            gains = _mm_add_ps(fourth, increments);
-            four.Advance();
+#if defined(QUILL_MIXER_AVX2)
+        if (frames >= 8 && mixerUsesAvx2) {
+            i = frames & ~7;
+            position = MixRampedEight(out, i, data, position, delta, gains, increments);
+        }
+#endif
+        if (frames - i >= 4) {
+            FourFrames four(position, delta);
+            for (; i + 3 < frames; i += 4) {
+                const __m128 second = _mm_add_ps(gains, increments);
+                const __m128 third = _mm_add_ps(second, increments);
+                const __m128 fourth = _mm_add_ps(third, increments);
+                AddFourFrames(out + 2 * i, four.Interpolate(data), _mm_movelh_ps(gains, second),
+                              _mm_movelh_ps(third, fourth));
+                gains = _mm_add_ps(fourth, increments);
+                four.Advance();
+            }
+            position = four.Position();
         }
         gainLeft = _mm_cvtss_f32(gains);
         gainRight = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)));
-        position = four.Position();
     }
 #endif
     for (; i < frames; ++i) {

@@ -8,8 +8,8 @@
 // Positions and steps are unsigned 32.32 fixed point; one unit is 2^-32 sample.
 constexpr int FractionBits = 32;
 
-// Whether the kernels use their AVX2 loops (settled voices eight frames at a time rather
-// than four, the clip to 16 bits sixteen values at a time rather than eight). Set once
+// Whether the kernels use their AVX2 loops (voices eight frames at a time rather than
+// four, the clip to 16 bits sixteen values at a time rather than eight). Set once
 // before main where the processor has AVX2; tests turn it off on the main thread while
 // nothing plays, to check that both ways give the same samples.
 extern bool mixerUsesAvx2;

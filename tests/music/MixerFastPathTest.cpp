@@ -1,5 +1,5 @@
 // The mixer's fast paths (silent voices advanced without arithmetic, across any number of
-// loop points at once; the vectorised loops for settled gains, four and eight frames at a
+// loop points at once; the vectorised loops for settled and ramping gains, four and eight frames at a
 // time; short loops walked by phase) must give exactly what the plain per-frame
 // loop gives. The golden hashes
 // below were taken from the plain loop; they hold for x86-64 builds without FMA contraction.
