@@ -200,7 +200,7 @@ int64_t FramesToNextLoopPoint(const XmSample& s, uint64_t position, bool forward
 
 // A loop that a voice passes in fewer output frames than this is short: a kernel call per loop
 // point would cost more than the frames it mixes.
-constexpr int ShortLoopFramesLog2 = 6;
+constexpr int ShortLoopFramesLog2 = 7;
 // Loops up to this many samples are walked by phase (which keeps the period below 2^62).
 constexpr uint32_t LongestWalkedLoop = 1u << 28;
 

@@ -225,11 +225,13 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
         {LoopForward, 3, 16, 2, 0, PlayForward, "forward, 16 samples, step 2: a pass in eight frames exactly"},
         {LoopForward, 3, 16, 3, 0x3C6EF372, PlayForward, "forward, 16 samples, step 3.24"},
         {LoopForward, 5, 5, 2, 0x12345678, PlayForward, "a loop shorter than one step"},
+        {LoopForward, 40, 128, 1, 0x20000000, PlayForward, "forward, 128 samples, step 1.13: a pass in 114 frames"},
         {LoopPingPong, 20, 16, 0, 0x6A09E667, PlayForward, "ping-pong, 16 samples, step 0.41"},
         {LoopPingPong, 0, 32, 1, 0, PlayForward, "ping-pong from the sample's start, step 1 exactly"},
         {LoopPingPong, 0, 16, 2, 0xBB67AE85, PlayBackward, "ping-pong at the sample's start, going back, step 2.73"},
         {LoopPingPong, 9, 128, 6, 0x510E527F, PlayForward, "ping-pong, 128 samples, step 6.32"},
         {LoopPingPong, 1, 3, 1, 0x80000000, PlayBackward, "ping-pong over fewer samples than one step"},
+        {LoopPingPong, 30, 100, 0, 0xF0000000, PlayBackward, "ping-pong, 100 samples, step 0.94: a pass in 107 frames"},
     };
     std::mt19937 rng(2024);
     RestoreMixerPath restoreAvx2;
