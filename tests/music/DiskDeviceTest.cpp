@@ -17,17 +17,17 @@
 #include "tests/support/PlayedAudio.h"
 
 namespace {
-SDL_AudioSpec askedSpec{};  // the spec of the last device opened
+SDL_AudioSpec askedFormat{};  // what the last device opened was asked to play
 }  // namespace
 
-// Stands in for SDL's own: notes the spec asked for, then opens the device with SDL.
+// Stands in for SDL's own: notes the format asked for, then opens the device with SDL.
 extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int isCapture, const SDL_AudioSpec* desired,
                                                  SDL_AudioSpec* obtained, int allowedChanges)
 {
     using Open = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
     static const auto sdlOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
     if (desired)
-        askedSpec = *desired;
+        askedFormat = *desired;
     return sdlOpen ? sdlOpen(device, isCapture, desired, obtained, allowedChanges) : 0;
 }
 
@@ -60,9 +60,9 @@ TEST(DiskDevice, PlaysTheOfflineRenderBitForBit)
     const playedaudio::Comparison c = playedaudio::CompareWithSongRender(playedaudio::ReadFrames(path.c_str()));
     std::remove(path.c_str());
     // What the ring holds: signed 16-bit stereo in the machine's byte order, at the song's rate.
-    EXPECT_EQ(askedSpec.format, AUDIO_S16SYS) << "a sound card would play the ring as noise";
-    EXPECT_EQ(askedSpec.channels, 2);
-    EXPECT_EQ(askedSpec.freq, Rate);
+    EXPECT_EQ(askedFormat.format, AUDIO_S16SYS) << "a sound card would play the ring as noise";
+    EXPECT_EQ(askedFormat.channels, 2);
+    EXPECT_EQ(askedFormat.freq, Rate);
     ASSERT_TRUE(c.songRendered) << "nothing that begins like the song was played";
     EXPECT_GT(c.comparedFrames, RingFrames + Rate / 2) << "the device played less than one lap of the ring";
     EXPECT_EQ(c.mismatches, 0u) << "first different frame " << c.firstMismatch << " of " << c.comparedFrames
