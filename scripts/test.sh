@@ -96,10 +96,6 @@ if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
     WINEPREFIX="$(pwd)/$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i \
         > "$windows/wineboot.log" 2>&1 || { tail -20 "$windows/wineboot.log"; exit 1; }
     QUILLARION_WINDOWS_BUILD_DIR="$windows" QUILLARION_WINDOWS_TARGETS=all bash scripts/build-windows.sh
-    # One wine server for the whole run: left to exit between test programs, it can go while
-    # the next program connects ("recvmsg: Connection reset by peer").
-    WINEPREFIX="$(pwd)/$windows/wineprefix" wineserver -w
-    WINEPREFIX="$(pwd)/$windows/wineprefix" wineserver -p
     status=0
     run_tests "$windows" || status=$?
     WINEPREFIX="$(pwd)/$windows/wineprefix" wineserver -k 2>/dev/null || true
