@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "music/LoopPairs.h"
 #include "music/Mixer.h"
 #include "music/Output.h"
 #include "music/Sequencer.h"
@@ -296,7 +297,8 @@ uint32_t ReadSampleHeader(XmSample& s, StreamFile* file)
     return bytes;
 }
 
-// Reads, widens and delta-decodes one sample's data and writes its guard sample.
+// Reads, widens and delta-decodes one sample's data and writes its guard sample and the
+// table of a short loop.
 bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64_t streamEnd)
 {
     const int32_t bytesPerSample = s.bitsPerSample / 8;
@@ -328,6 +330,15 @@ bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64
             s.data[i] = int16_t(sum);
         }
         WriteGuardSample(s);
+        // The table only speeds up the mixing of a short loop: without memory for it the
+        // loop is mixed the plain way.
+        if (const uint32_t pairs = LoopPairCount(s)) {
+            s.loopPairs = static_cast<uint64_t*>(malloc(sizeof(uint64_t) * pairs));
+            if (s.loopPairs) {
+                WriteLoopPairs(s, s.loopPairs);
+                s.loopPairCount = pairs;
+            }
+        }
     }
     SeekTo(file, start + consumed);
     return true;
@@ -457,6 +468,7 @@ bool FreeModule(XmModule* module)
             for (int32_t j = 0; j < ins.sampleCount && j < MaxSamplesPerInstrument; ++j) {
                 if (ins.samples[j] && ins.samples[j] != &EmptySample) {
                     free(ins.samples[j]->data);
+                    free(ins.samples[j]->loopPairs);
                     free(ins.samples[j]);
                 }
             }

@@ -149,9 +149,11 @@ __attribute__((target("avx2"))) inline __m256 EightGains(float gainLeft, float g
 
 // Interpolates eight frames from their sample pairs and fractions, with the same operations
 // on the same values as Interpolate, and adds them times the gains (left, right of frames 0-3,
-// then of frames 4-7) to the frames at out.
+// then of frames 4-7) to the frames at out. The lanes hold frames in the order given by
+// order: the lane of each of frames 0-7 (frame order unless told).
 __attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i pairs, __m256i fractions,
-                                                           __m256 gainsFirstFour, __m256 gainsLastFour)
+                                                           __m256 gainsFirstFour, __m256 gainsLastFour,
+                                                           __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))
 {
     const __m256i s0 = _mm256_madd_epi16(pairs, _mm256_set1_epi32(FirstOfPair));
     const __m256i difference = _mm256_madd_epi16(pairs, _mm256_set1_epi32(SecondMinusFirst));
@@ -159,8 +161,10 @@ __attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i p
         = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(InterpolationScale));
     const __m256 s = _mm256_add_ps(_mm256_cvtepi32_ps(s0), _mm256_mul_ps(w, _mm256_cvtepi32_ps(difference)));
     // Each sample twice, for the left and right of its frame: frames 0-3, then 4-7.
-    const __m256 first = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
-    const __m256 last = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+    const __m256i twice = _mm256_unpacklo_epi32(order, order);  // frames 0, 0, 1, 1 | 4, 4, 5, 5
+    const __m256i twiceHigh = _mm256_unpackhi_epi32(order, order);  // 2, 2, 3, 3 | 6, 6, 7, 7
+    const __m256 first = _mm256_permutevar8x32_ps(s, _mm256_permute2x128_si256(twice, twiceHigh, 0x20));
+    const __m256 last = _mm256_permutevar8x32_ps(s, _mm256_permute2x128_si256(twice, twiceHigh, 0x31));
     _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(first, gainsFirstFour)));
     _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_mul_ps(last, gainsLastFour)));
 }
@@ -222,6 +226,42 @@ __attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t fram
         late = _mm256_add_epi64(late, step);
     }
     gains = g0;
+    return position;
+}
+
+// The low (High = 0) or high halves of the 64-bit values of a and b, within each 128-bit
+// lane: a0 a1 b0 b1 | a2 a3 b2 b3.
+template <int High>
+__attribute__((target("avx2"))) inline __m256i HalvesInLanes(__m256i a, __m256i b)
+{
+    constexpr int Pick = High ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), Pick));
+}
+
+// Eight frames of a loop table at a time with constant gains, as MixSettledEight mixes sample
+// data: each frame's entry gives its sample pair (low half) and the mask its fraction is
+// turned by (high half). The halves are picked within each 128-bit lane, which leaves the
+// frames in the order 0, 1, 4, 5, 2, 3, 6, 7 for pairs and fractions alike.
+__attribute__((target("avx2"))) uint64_t MixSettledPairsEight(float* out, int32_t frames, const uint64_t* pairs,
+                                                              uint64_t position, uint64_t delta, float gainLeft,
+                                                              float gainRight)
+{
+    const __m256i step = _mm256_set1_epi64x(int64_t(8 * delta));
+    __m256i early = _mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 2 * delta),
+                                       int64_t(position + 3 * delta));
+    __m256i late = _mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)));
+    const __m256 gains = EightGains(gainLeft, gainRight);
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    for (int32_t i = 0; i + 7 < frames; i += 8) {
+        const auto entry = [&](int k) { return int64_t(pairs[(position + uint64_t(k) * delta) >> FractionBits]); };
+        const __m256i first = _mm256_setr_epi64x(entry(0), entry(1), entry(2), entry(3));
+        const __m256i last = _mm256_setr_epi64x(entry(4), entry(5), entry(6), entry(7));
+        position += 8 * delta;
+        const __m256i fractions = _mm256_xor_si256(HalvesInLanes<0>(early, late), HalvesInLanes<1>(first, last));
+        AddEightFrames(out + 2 * i, HalvesInLanes<0>(first, last), fractions, gains, gains, order);
+        early = _mm256_add_epi64(early, step);
+        late = _mm256_add_epi64(late, step);
+    }
     return position;
 }
 
@@ -386,6 +426,44 @@ uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t po
         out[2 * i + 2] += s1 * gainLeft;
         out[2 * i + 3] += s1 * gainRight;
         position += 2 * delta;
+    }
+    return position;
+}
+
+uint64_t MixSettledPairs(float* out, int32_t frames, const uint64_t* pairs, uint64_t position, uint64_t delta,
+                         float gainLeft, float gainRight)
+{
+    int32_t i = 0;
+#if defined(QUILL_MIXER_AVX2)
+    if (frames >= 8 && mixerUsesAvx2) {
+        i = frames & ~7;
+        position = MixSettledPairsEight(out, i, pairs, position, delta, gainLeft, gainRight);
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128 gains = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
+    for (; i + 3 < frames; i += 4) {
+        const auto entry = [&](int k) { return int64_t(pairs[(position + uint64_t(k) * delta) >> FractionBits]); };
+        const __m128i first = _mm_set_epi64x(entry(1), entry(0));
+        const __m128i last = _mm_set_epi64x(entry(3), entry(2));
+        const __m128i positions01 = _mm_set_epi64x(int64_t(position + delta), int64_t(position));
+        const __m128i positions23 = _mm_set_epi64x(int64_t(position + 3 * delta), int64_t(position + 2 * delta));
+        position += 4 * delta;
+        const __m128i masks = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(last), _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i fractions = _mm_xor_si128(LowHalves(positions01, positions23), masks);
+        AddFourFrames(out + 2 * i, InterpolatePairs(LowHalves(first, last), fractions), gains, gains);
+    }
+#endif
+    for (; i < frames; ++i) {
+        const uint64_t entry = pairs[position >> FractionBits];
+        const float s0 = int16_t(uint16_t(entry));
+        const int32_t difference = int32_t(int16_t(uint16_t(entry >> 16))) - int32_t(int16_t(uint16_t(entry)));
+        const uint32_t fraction = uint32_t(position) ^ uint32_t(entry >> 32);
+        const float s = s0 + float(fraction >> 1) * InterpolationScale * float(difference);
+        out[2 * i] += s * gainLeft;
+        out[2 * i + 1] += s * gainRight;
+        position += delta;
     }
     return position;
 }

@@ -48,5 +48,11 @@ inline uint64_t PositionOnLoop(const LoopWalk& walk, uint64_t phase)
 uint64_t MixSettledOnLoop(float* out, int32_t frames, const int16_t* data, const LoopWalk& walk, uint64_t phase,
                           float gainLeft, float gainRight);
 
+// Adds frames of a short loop's table (music/LoopPairs.h) from position, delta apart, at
+// constant gains, any number of frames: each frame as MixSettled adds it, with the sample pair
+// of its entry and its fraction turned by the entry's mask. Returns the position after them.
+uint64_t MixSettledPairs(float* out, int32_t frames, const uint64_t* pairs, uint64_t position, uint64_t delta,
+                         float gainLeft, float gainRight);
+
 // Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames);

@@ -249,6 +249,46 @@ void MixShortLoop(MixVoice& v, const XmSample& s, float* out, int32_t frames, ui
         v.playDirection = forward ? PlayForward : PlayBackward;
 }
 
+// Whether the rest of the call can be mixed by MixOnLoopPairs: a settled voice with the same
+// gains for an odd last frame as for the others (see OnShortLoop), on a loop that has a table,
+// inside it going forward or inside a ping-pong loop, that moves and takes eight frames or more
+// to cross the table.
+bool OnLoopPairs(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
+{
+    if (!mixerWalksShortLoops || !s.loopPairs || gains.left != gains.oddLeft || gains.right != gains.oddRight)
+        return false;
+    const bool forward = v.playDirection == PlayForward;
+    if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)))
+        return false;
+    const uint64_t start = uint64_t(s.loopStart) << FractionBits;
+    return position >= start && position - start < uint64_t(s.loopLength) << FractionBits
+           && step != 0 && step <= (uint64_t(s.loopPairCount) << FractionBits) / 8;
+}
+
+// Mixes frames of a voice that OnLoopPairs accepts, at its settled gains, along the loop's
+// table from the phase of its position: straight runs to the table's end, each followed by a
+// step back by the table's length (whole walks). Stores the position and the direction.
+void MixOnLoopPairs(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t step,
+                    const SettledGains& gains)
+{
+    const LoopWalk walk = WalkOf(s, step);
+    const uint64_t end = uint64_t(s.loopPairCount) << FractionBits;
+    uint64_t phase = PhaseOf(v, walk, position);
+    while (frames > 0) {
+        const int32_t n = int32_t(std::min<uint64_t>(uint64_t(frames), (end - phase + step - 1) / step));
+        phase = MixSettledPairs(out, n, s.loopPairs, phase, step, gains.left, gains.right);
+        out += 2 * n;
+        frames -= n;
+        if (phase >= end)
+            phase -= end;
+    }
+    phase %= walk.period;
+    StorePosition(v, PositionOnLoop(walk, phase));
+    const bool forward = phase < walk.length;
+    if (forward != (v.playDirection == PlayForward))
+        v.playDirection = forward ? PlayForward : PlayBackward;
+}
+
 // Mixes frames of a sounding voice from position: along its gain ramp (advancing the ramp,
 // and settling it at the ramp's end), or at its settled gains. Returns the position after them.
 uint64_t MixSegment(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t delta,
@@ -312,6 +352,10 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames)
         }
 
         const uint64_t delta = forward ? step : 0 - step;
+        if (v.rampRemaining == 0 && !Silent(v) && OnLoopPairs(v, s, position, step, gains)) {
+            MixOnLoopPairs(v, s, out, remaining, position, step, gains);
+            return;
+        }
         if (v.rampRemaining == 0 && !Silent(v) && OnShortLoop(v, s, position, step, gains)) {
             MixShortLoop(v, s, out, remaining, position, step, gains);
             return;

@@ -50,6 +50,9 @@ struct XmSample {
     uint8_t bitsPerSample;
     uint8_t loopKind;
     int8_t relativeNote;
+    // A short loop's sample pairs along its walk (music/LoopPairs.h), or null; owned with data.
+    uint64_t* loopPairs;
+    uint32_t loopPairCount;
 };
 
 struct XmInstrument {

@@ -77,14 +77,17 @@ struct Timing {
     int runs = 0;
     double oursSeconds = 0.0;
     double libxmpSeconds = 0.0;  // 0 without libxmp
+    double ratio = 0.0;          // libxmp's time over ours, the median over the turns
 };
 
 // The two players take turns, so that a change in the machine's load hits both alike. A
 // short song is rendered more often, until each player has run for MinSecondsPerPlayer,
-// so that one stall of the machine cannot decide the median.
+// so that one stall of the machine cannot decide the median. The ratio is the median of the
+// ratios of each turn, whose two runs saw the machine alike; it moves less than the ratio of
+// the two medians when the machine's speed drifts during the runs.
 bool Time(const Song& song, int reps, Timing& timing)
 {
-    std::vector<double> ours, libxmp;
+    std::vector<double> ours, libxmp, ratios;
     double oursTotal = 0.0, libxmpTotal = 0.0;
     while (int(ours.size()) < reps || oursTotal < MinSecondsPerPlayer
            || (LibxmpAvailable() && libxmpTotal < MinSecondsPerPlayer)) {
@@ -99,11 +102,13 @@ bool Time(const Song& song, int reps, Timing& timing)
                 return false;
             libxmp.push_back(b.cpuSeconds);
             libxmpTotal += b.cpuSeconds;
+            ratios.push_back(b.cpuSeconds / std::max(a.cpuSeconds, 1e-9));
         }
     }
     timing.runs = int(ours.size());
     timing.oursSeconds = Median(ours);
     timing.libxmpSeconds = libxmp.empty() ? 0.0 : Median(libxmp);
+    timing.ratio = ratios.empty() ? 0.0 : Median(ratios);
     return true;
 }
 
@@ -190,7 +195,7 @@ int main(int argc, char** argv)
                     voiceFrames > 0 ? 1e9 * t.oursSeconds / double(voiceFrames) : 0.0);
         if (t.libxmpSeconds > 0.0)
             std::printf(" %10.1f %10.1f %12.2f", 1e3 * t.libxmpSeconds, audio / t.libxmpSeconds,
-                        t.libxmpSeconds / t.oursSeconds);
+                        t.ratio);
         std::printf("\n");
     }
     return failed ? 1 : 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "music/Loader.h"
+#include "music/LoopPairs.h"
 #include "music/MemStream.h"
 #include "music/OfflineRender.h"
 #include "music/Player.h"
@@ -38,6 +39,7 @@ protected:
 // A sample built in memory, with the loader's spare zero samples after its data.
 struct TestSample {
     std::vector<int16_t> data;
+    std::vector<uint64_t> loopPairs;
     XmSample sample{};
 
     TestSample(std::vector<int16_t> pcm, uint8_t loopKind, uint32_t loopStart = 0, uint32_t loopLength = 0)
@@ -56,6 +58,10 @@ struct TestSample {
         sample.loopStart = loopStart;
         sample.loopLength = loopLength;
         WriteGuardSample(sample);
+        loopPairs.resize(LoopPairCount(sample));
+        WriteLoopPairs(sample, loopPairs.data());
+        sample.loopPairs = loopPairs.empty() ? nullptr : loopPairs.data();
+        sample.loopPairCount = uint32_t(loopPairs.size());
     }
 };
 

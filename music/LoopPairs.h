@@ -1,0 +1,24 @@
+// A short loop laid out for the mixer as a straight line: the loop's way round (once round a
+// forward loop; forward then back for a ping-pong loop) repeated to about a thousand entries,
+// so that a voice on the loop is mixed in long straight runs and wraps only once per table.
+//
+// Entry k stands for the whole phase k of the walk (MixKernels.h's LoopWalk): its low 32 bits
+// hold the two samples interpolated at that phase (the first in the low half), its high 32
+// bits a mask that turns a phase's fraction into the position's fraction: 0 going forward,
+// all ones going backward, where the position is start + period - 2^-32 - phase.
+#pragma once
+#include <cstdint>
+
+#include "music/Module.h"
+
+// Loops whose walk is longer than this many samples get no table.
+constexpr uint32_t LongestTabledPeriod = 1024;
+// A table holds whole walks and at least this many entries.
+constexpr uint32_t LeastLoopPairs = 1024;
+
+// How many entries the sample's table has: 0 for a sample without a loop or with a long one.
+uint32_t LoopPairCount(const XmSample& sample);
+
+// Writes the table of a sample whose loop and guard sample are in place (WriteGuardSample):
+// LoopPairCount(sample) entries at pairs.
+void WriteLoopPairs(const XmSample& sample, uint64_t* pairs);
