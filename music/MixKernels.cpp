@@ -161,7 +161,7 @@ __attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i p
         = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(InterpolationScale));
     const __m256 s = _mm256_add_ps(_mm256_cvtepi32_ps(s0), _mm256_mul_ps(w, _mm256_cvtepi32_ps(difference)));
     // Each sample twice, for the left and right of its frame: frames 0-3, then 4-7.
-    const __m256i twice = _mm256_unpacklo_epi32(order, order);  // frames 0, 0, 1, 1 | 4, 4, 5, 5
+    const __m256i twice = _mm256_unpacklo_epi32(order, order);      // frames 0, 0, 1, 1 | 4, 4, 5, 5
     const __m256i twiceHigh = _mm256_unpackhi_epi32(order, order);  // 2, 2, 3, 3 | 6, 6, 7, 7
     const __m256 first = _mm256_permutevar8x32_ps(s, _mm256_permute2x128_si256(twice, twiceHigh, 0x20));
     const __m256 last = _mm256_permutevar8x32_ps(s, _mm256_permute2x128_si256(twice, twiceHigh, 0x31));
@@ -231,8 +231,7 @@ __attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t fram
 
 // The low (High = 0) or high halves of the 64-bit values of a and b, within each 128-bit
 // lane: a0 a1 b0 b1 | a2 a3 b2 b3.
-template <int High>
-__attribute__((target("avx2"))) inline __m256i HalvesInLanes(__m256i a, __m256i b)
+template <int High> __attribute__((target("avx2"))) inline __m256i HalvesInLanes(__m256i a, __m256i b)
 {
     constexpr int Pick = High ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
     return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), Pick));

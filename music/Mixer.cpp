@@ -261,8 +261,8 @@ bool OnLoopPairs(const MixVoice& v, const XmSample& s, uint64_t position, uint64
     if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)))
         return false;
     const uint64_t start = uint64_t(s.loopStart) << FractionBits;
-    return position >= start && position - start < uint64_t(s.loopLength) << FractionBits
-           && step != 0 && step <= (uint64_t(s.loopPairCount) << FractionBits) / 8;
+    return position >= start && position - start < uint64_t(s.loopLength) << FractionBits && step != 0
+           && step <= (uint64_t(s.loopPairCount) << FractionBits) / 8;
 }
 
 // Mixes frames of a voice that OnLoopPairs accepts, at its settled gains, along the loop's

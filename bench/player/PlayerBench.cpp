@@ -194,8 +194,7 @@ int main(int argc, char** argv)
                     static_cast<long long>(song.frames), t.runs, 1e3 * t.oursSeconds, audio / t.oursSeconds,
                     voiceFrames > 0 ? 1e9 * t.oursSeconds / double(voiceFrames) : 0.0);
         if (t.libxmpSeconds > 0.0)
-            std::printf(" %10.1f %10.1f %12.2f", 1e3 * t.libxmpSeconds, audio / t.libxmpSeconds,
-                        t.ratio);
+            std::printf(" %10.1f %10.1f %12.2f", 1e3 * t.libxmpSeconds, audio / t.libxmpSeconds, t.ratio);
         std::printf("\n");
     }
     return failed ? 1 : 0;
