@@ -2,7 +2,7 @@
 // forward loop; forward then back for a ping-pong loop) repeated to about a thousand entries,
 // so that a voice on the loop is mixed in long straight runs and wraps only once per table.
 //
-// Entry k stands for the whole phase k of the walk (MixKernels.h's LoopWalk): its low 32 bits
+// Entry k stands for the whole phase k of the walk (LoopWalk below): its low 32 bits
 // hold the two samples interpolated at that phase (the first in the low half), its high 32
 // bits a mask that turns a phase's fraction into the position's fraction: 0 going forward,
 // all ones going backward, where the position is start + period - 2^-32 - phase.
@@ -10,6 +10,23 @@
 #include <cstdint>
 
 #include "music/Module.h"
+
+// A voice's way round a loop as a phase that runs from 0 up to the period and starts again at
+// 0. A forward loop's period is its length, and phase u lies at start + u. A ping-pong loop's
+// period is twice its length: the first half plays forward from start, the second backward,
+// phase u at start + period - 2^-32 - u (where reflecting at the loop's ends puts it). 32.32
+// values, like the mixer's positions.
+struct LoopWalk {
+    uint64_t start;
+    uint64_t length;
+    uint64_t period;
+};
+
+// The position of a phase of the walk.
+inline uint64_t PositionOnLoop(const LoopWalk& walk, uint64_t phase)
+{
+    return walk.start + (phase < walk.length ? phase : walk.period - 1 - phase);
+}
 
 // Loops whose walk is longer than this many samples get no table.
 constexpr uint32_t LongestTabledPeriod = 1024;

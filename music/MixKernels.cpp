@@ -52,11 +52,11 @@ inline __m128i SamplePair(const int16_t* data, uint64_t position)
     return _mm_loadu_si32(data + (position >> FractionBits));
 }
 
-// The low halves (fractions) of four positions, two in each operand, in order.
-inline __m128i LowHalves(__m128i firstTwo, __m128i lastTwo)
+// The low (High = 0) or high halves of four 64-bit values, two in each operand, in order.
+template <int High> inline __m128i Halves(__m128i firstTwo, __m128i lastTwo)
 {
-    return _mm_castps_si128(
-        _mm_shuffle_ps(_mm_castsi128_ps(firstTwo), _mm_castsi128_ps(lastTwo), _MM_SHUFFLE(2, 0, 2, 0)));
+    constexpr int Pick = High ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(firstTwo), _mm_castsi128_ps(lastTwo), Pick));
 }
 
 // Four frames interpolated in four lanes with the same operations on the same values as
@@ -72,9 +72,98 @@ inline __m128 InterpolatePairs(__m128i pairs, __m128i fractions)
     return _mm_add_ps(_mm_cvtepi32_ps(s0), _mm_mul_ps(w, _mm_cvtepi32_ps(difference)));
 }
 
-// Four consecutive frames at a time: the sample pairs are read one by one, the rest runs
-// in four lanes with the same operations on the same values as Interpolate, so every sum
-// is bit for bit what the one-frame loop gives.
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#define QUILL_MIXER_AVX2 1
+
+// The low (High = 0) or high halves of the 64-bit values of a and b, within each 128-bit
+// lane: a0 a1 b0 b1 | a2 a3 b2 b3. Eight frames' values are kept in this order, frames 0, 1,
+// 4, 5 | 2, 3, 6, 7, which needs no move across the two lanes.
+template <int High> __attribute__((target("avx2"))) inline __m256i HalvesInLanes(__m256i a, __m256i b)
+{
+    constexpr int Pick = High ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), Pick));
+}
+
+#endif
+
+// Where the kernels read the sample pair and the fraction of a frame. Each source gives them
+// for one frame, four frames and eight frames; the kernels below do the rest alike.
+
+// The sample data at the position.
+struct SampleData {
+    const int16_t* data;
+
+    float One(uint64_t position) const { return Interpolate(data, position); }
+
+#if defined(__SSE2__)
+    // Four frames in order; fractions are the low halves of their positions.
+    __m128 Four(uint64_t position, uint64_t delta, __m128i fractions) const
+    {
+        const __m128i pairs = _mm_unpacklo_epi64(
+            _mm_unpacklo_epi32(SamplePair(data, position), SamplePair(data, position + delta)),
+            _mm_unpacklo_epi32(SamplePair(data, position + 2 * delta), SamplePair(data, position + 3 * delta)));
+        return InterpolatePairs(pairs, fractions);
+    }
+#endif
+
+#if defined(QUILL_MIXER_AVX2)
+    // Eight frames in the order of HalvesInLanes, from their positions: frames 0-3 in early,
+    // 4-7 in late. The pairs are read one by one (a gather is slower on some processors).
+    __attribute__((target("avx2"))) void Eight(uint64_t position, uint64_t delta, __m256i early, __m256i late,
+                                               __m256i& pairs, __m256i& fractions) const
+    {
+        const auto pair = [&](int k) { return SamplePair(data, position + uint64_t(k) * delta); };
+        pairs = _mm256_setr_m128i(
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(0), pair(1)), _mm_unpacklo_epi32(pair(4), pair(5))),
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(2), pair(3)), _mm_unpacklo_epi32(pair(6), pair(7))));
+        fractions = HalvesInLanes<0>(early, late);
+    }
+#endif
+};
+
+// A loop table's entry at the position: the pair in its low half, the mask the fraction is
+// turned by in its high half.
+struct LoopTable {
+    const uint64_t* entries;
+
+    float One(uint64_t position) const
+    {
+        const uint64_t entry = entries[position >> FractionBits];
+        const int16_t s0 = int16_t(uint16_t(entry)), s1 = int16_t(uint16_t(entry >> 16));
+        const float w = float((uint32_t(position) ^ uint32_t(entry >> 32)) >> 1) * InterpolationScale;
+        return float(s0) + w * float(s1 - s0);
+    }
+
+#if defined(__SSE2__)
+    __m128 Four(uint64_t position, uint64_t delta, __m128i fractions) const
+    {
+        const auto entry = [&](int k) { return int64_t(entries[(position + uint64_t(k) * delta) >> FractionBits]); };
+        const __m128i firstTwo = _mm_set_epi64x(entry(1), entry(0));
+        const __m128i lastTwo = _mm_set_epi64x(entry(3), entry(2));
+        return InterpolatePairs(Halves<0>(firstTwo, lastTwo), _mm_xor_si128(fractions, Halves<1>(firstTwo, lastTwo)));
+    }
+#endif
+
+#if defined(QUILL_MIXER_AVX2)
+    __attribute__((target("avx2"))) void Eight(uint64_t position, uint64_t delta, __m256i early, __m256i late,
+                                               __m256i& pairs, __m256i& fractions) const
+    {
+        const auto entry = [&](int k) { return int64_t(entries[(position + uint64_t(k) * delta) >> FractionBits]); };
+        const __m256i first = _mm256_setr_epi64x(entry(0), entry(1), entry(2), entry(3));
+        const __m256i last = _mm256_setr_epi64x(entry(4), entry(5), entry(6), entry(7));
+        pairs = HalvesInLanes<0>(first, last);
+        fractions = _mm256_xor_si256(HalvesInLanes<0>(early, late), HalvesInLanes<1>(first, last));
+    }
+#endif
+};
+
+#if defined(__SSE2__)
+
+// Four consecutive frames at a time: the source gives their interpolated samples, with the
+// same operations on the same values as its one-frame read, so every sum is bit for bit what
+// the one-frame loop gives.
 class FourFrames {
 public:
     FourFrames(uint64_t position, uint64_t delta)
@@ -88,12 +177,9 @@ public:
     uint64_t Position() const { return position; }
 
     // The interpolated samples of the four frames.
-    __m128 Interpolate(const int16_t* data) const
+    template <class Source> __m128 Interpolate(const Source& source) const
     {
-        const __m128i pairs = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(SamplePair(data, position), SamplePair(data, position + delta)),
-            _mm_unpacklo_epi32(SamplePair(data, position + 2 * delta), SamplePair(data, position + 3 * delta)));
-        return InterpolatePairs(pairs, LowHalves(early, late));
+        return source.Four(position, delta, Halves<0>(early, late));
     }
 
     void Advance()
@@ -118,28 +204,9 @@ inline void AddFourFrames(float* out, __m128 s, __m128 gainsFirstTwo, __m128 gai
     _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(s, s), gainsLastTwo)));
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define QUILL_MIXER_AVX2 1
+#endif
 
-// The sample pairs (each sample and its successor) at four positions delta apart, one
-// 32-bit lane each with the first sample in the low half.
-__attribute__((target("avx2"))) inline __m128i FourPairs(const int16_t* data, uint64_t position, uint64_t delta)
-{
-    const __m128i a = SamplePair(data, position);
-    const __m128i b = SamplePair(data, position + delta);
-    const __m128i c = SamplePair(data, position + 2 * delta);
-    const __m128i d = SamplePair(data, position + 3 * delta);
-    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
-}
-
-// The low halves (fractions) of eight positions, frames 0-3 in early and 4-7 in late, in
-// frame order.
-__attribute__((target("avx2"))) inline __m256i EightLowHalves(__m256i early, __m256i late)
-{
-    const __m256 e = _mm256_castsi256_ps(early), l = _mm256_castsi256_ps(late);
-    return _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(e, l, _MM_SHUFFLE(2, 0, 2, 0))),
-                                    _MM_SHUFFLE(3, 1, 2, 0));
-}
+#if defined(QUILL_MIXER_AVX2)
 
 // Left and right gains for four frames.
 __attribute__((target("avx2"))) inline __m256 EightGains(float gainLeft, float gainRight)
@@ -147,34 +214,32 @@ __attribute__((target("avx2"))) inline __m256 EightGains(float gainLeft, float g
     return _mm256_setr_ps(gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight);
 }
 
-// Interpolates eight frames from their sample pairs and fractions, with the same operations
-// on the same values as Interpolate, and adds them times the gains (left, right of frames 0-3,
-// then of frames 4-7) to the frames at out. The lanes hold frames in the order given by
-// order: the lane of each of frames 0-7 (frame order unless told).
+// Interpolates eight frames from their sample pairs and fractions (in the order of
+// HalvesInLanes), with the same operations on the same values as Interpolate, and adds them
+// times the gains (left, right of frames 0-3, then of frames 4-7) to the frames at out.
 __attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i pairs, __m256i fractions,
-                                                           __m256 gainsFirstFour, __m256 gainsLastFour,
-                                                           __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))
+                                                           __m256 gainsFirstFour, __m256 gainsLastFour)
 {
     const __m256i s0 = _mm256_madd_epi16(pairs, _mm256_set1_epi32(FirstOfPair));
     const __m256i difference = _mm256_madd_epi16(pairs, _mm256_set1_epi32(SecondMinusFirst));
     const __m256 w
         = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(InterpolationScale));
     const __m256 s = _mm256_add_ps(_mm256_cvtepi32_ps(s0), _mm256_mul_ps(w, _mm256_cvtepi32_ps(difference)));
-    // Each sample twice, for the left and right of its frame: frames 0-3, then 4-7.
-    const __m256i twice = _mm256_unpacklo_epi32(order, order);      // frames 0, 0, 1, 1 | 4, 4, 5, 5
-    const __m256i twiceHigh = _mm256_unpackhi_epi32(order, order);  // 2, 2, 3, 3 | 6, 6, 7, 7
-    const __m256 first = _mm256_permutevar8x32_ps(s, _mm256_permute2x128_si256(twice, twiceHigh, 0x20));
-    const __m256 last = _mm256_permutevar8x32_ps(s, _mm256_permute2x128_si256(twice, twiceHigh, 0x31));
+    // Each sample twice, for the left and right of its frame: frames 0-3 (lanes 0, 1, 4, 5),
+    // then 4-7 (lanes 2, 3, 6, 7).
+    const __m256 first = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(0, 0, 1, 1, 4, 4, 5, 5));
+    const __m256 last = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(2, 2, 3, 3, 6, 6, 7, 7));
     _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(first, gainsFirstFour)));
     _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_mul_ps(last, gainsLastFour)));
 }
 
 // Eight frames at a time with constant gains, as FourFrames and AddFourFrames do four: the
-// sample pairs are read one by one (a gather is slower on some processors), the rest is the
-// same operations on the same values in eight lanes. Built for AVX2 whatever the build's baseline; only called where
-// the processor has it. Sample indices fit 31 bits: samples come from memory blocks whose size is a 32-bit signed count
-// of bytes.
-__attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t frames, const int16_t* data,
+// source gives the sample pairs and fractions, the rest is the same operations on the same
+// values in eight lanes. Built for AVX2 whatever the build's baseline; only called where the
+// processor has it. Sample indices fit 31 bits: samples come from memory blocks whose size is a
+// 32-bit signed count of bytes.
+template <class Source>
+__attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t frames, const Source& source,
                                                          uint64_t position, uint64_t delta, float gainLeft,
                                                          float gainRight)
 {
@@ -184,10 +249,10 @@ __attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t fra
     __m256i late = _mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)));
     const __m256 gains = EightGains(gainLeft, gainRight);
     for (int32_t i = 0; i + 7 < frames; i += 8) {
-        const __m256i pairs
-            = _mm256_setr_m128i(FourPairs(data, position, delta), FourPairs(data, position + 4 * delta, delta));
+        __m256i pairs, fractions;
+        source.Eight(position, delta, early, late, pairs, fractions);
         position += 8 * delta;
-        AddEightFrames(out + 2 * i, pairs, EightLowHalves(early, late), gains, gains);
+        AddEightFrames(out + 2 * i, pairs, fractions, gains, gains);
         early = _mm256_add_epi64(early, step);
         late = _mm256_add_epi64(late, step);
     }
@@ -198,7 +263,8 @@ __attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t fra
 // right in the low lanes) are summed frame by frame as there, the rest runs in eight lanes as
 // in MixSettledEight. Leaves the gains where the ramp reached; returns the position after the
 // frames.
-__attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t frames, const int16_t* data,
+template <class Source>
+__attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t frames, const Source& source,
                                                         uint64_t position, uint64_t delta, __m128& gains,
                                                         __m128 increments)
 {
@@ -218,119 +284,15 @@ __attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t fram
         const __m256 firstFour = _mm256_setr_m128(_mm_movelh_ps(g0, g1), _mm_movelh_ps(g2, g3));
         const __m256 lastFour = _mm256_setr_m128(_mm_movelh_ps(g4, g5), _mm_movelh_ps(g6, g7));
         g0 = _mm_add_ps(g7, increments);
-        const __m256i pairs
-            = _mm256_setr_m128i(FourPairs(data, position, delta), FourPairs(data, position + 4 * delta, delta));
+        __m256i pairs, fractions;
+        source.Eight(position, delta, early, late, pairs, fractions);
         position += 8 * delta;
-        AddEightFrames(out + 2 * i, pairs, EightLowHalves(early, late), firstFour, lastFour);
+        AddEightFrames(out + 2 * i, pairs, fractions, firstFour, lastFour);
         early = _mm256_add_epi64(early, step);
         late = _mm256_add_epi64(late, step);
     }
     gains = g0;
     return position;
-}
-
-// The low (High = 0) or high halves of the 64-bit values of a and b, within each 128-bit
-// lane: a0 a1 b0 b1 | a2 a3 b2 b3.
-template <int High> __attribute__((target("avx2"))) inline __m256i HalvesInLanes(__m256i a, __m256i b)
-{
-    constexpr int Pick = High ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
-    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), Pick));
-}
-
-// Eight frames of a loop table at a time with constant gains, as MixSettledEight mixes sample
-// data: each frame's entry gives its sample pair (low half) and the mask its fraction is
-// turned by (high half). The halves are picked within each 128-bit lane, which leaves the
-// frames in the order 0, 1, 4, 5, 2, 3, 6, 7 for pairs and fractions alike.
-__attribute__((target("avx2"))) uint64_t MixSettledPairsEight(float* out, int32_t frames, const uint64_t* pairs,
-                                                              uint64_t position, uint64_t delta, float gainLeft,
-                                                              float gainRight)
-{
-    const __m256i step = _mm256_set1_epi64x(int64_t(8 * delta));
-    __m256i early = _mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 2 * delta),
-                                       int64_t(position + 3 * delta));
-    __m256i late = _mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)));
-    const __m256 gains = EightGains(gainLeft, gainRight);
-    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-    for (int32_t i = 0; i + 7 < frames; i += 8) {
-        const auto entry = [&](int k) { return int64_t(pairs[(position + uint64_t(k) * delta) >> FractionBits]); };
-        const __m256i first = _mm256_setr_epi64x(entry(0), entry(1), entry(2), entry(3));
-        const __m256i last = _mm256_setr_epi64x(entry(4), entry(5), entry(6), entry(7));
-        position += 8 * delta;
-        const __m256i fractions = _mm256_xor_si256(HalvesInLanes<0>(early, late), HalvesInLanes<1>(first, last));
-        AddEightFrames(out + 2 * i, HalvesInLanes<0>(first, last), fractions, gains, gains, order);
-        early = _mm256_add_epi64(early, step);
-        late = _mm256_add_epi64(late, step);
-    }
-    return position;
-}
-
-#endif
-
-#endif
-
-#if defined(QUILL_MIXER_AVX2)
-
-// Phases past the forward half of a loop walk turned into their offsets going backward.
-__attribute__((target("avx2"))) inline __m256i FoldPhases(__m256i u, __m256i lastForward, __m256i lastPhase)
-{
-    return _mm256_blendv_epi8(u, _mm256_sub_epi64(lastPhase, u), _mm256_cmpgt_epi64(u, lastForward));
-}
-
-// Phases moved on by the stride, the period taken back from those that reach it.
-__attribute__((target("avx2"))) inline __m256i AdvancePhases(__m256i u, __m256i stride, __m256i lastPhase,
-                                                             __m256i period)
-{
-    u = _mm256_add_epi64(u, stride);
-    return _mm256_sub_epi64(u, _mm256_and_si256(_mm256_cmpgt_epi64(u, lastPhase), period));
-}
-
-// Eight frames of a loop walk at a time with constant gains, as MixSettledEight mixes a
-// straight line: the phases run in two sets of four lanes that each move on by eight steps and
-// take back the period on their own, which gives the same phases as stepping frame by frame,
-// as the step is at most an eighth of the period (signed compares suffice: the phases stay below
-// twice the period, below 2^63). The rest is MixSettledEight's. Returns the phase after the frames.
-__attribute__((target("avx2"))) uint64_t MixSettledWalkEight(float* out, int32_t frames, const int16_t* data,
-                                                             const LoopWalk& walk, uint64_t phase, float gainLeft,
-                                                             float gainRight)
-{
-    uint64_t lane[8];
-    lane[0] = phase;
-    for (int k = 1; k < 8; ++k) {
-        lane[k] = lane[k - 1] + walk.step;
-        if (lane[k] >= walk.period)
-            lane[k] -= walk.period;
-    }
-    __m256i early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane));
-    __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane + 4));
-    const __m256i start = _mm256_set1_epi64x(int64_t(walk.start));
-    const __m256i lastForward = _mm256_set1_epi64x(int64_t(walk.length - 1));
-    const __m256i lastPhase = _mm256_set1_epi64x(int64_t(walk.period - 1));
-    const __m256i period = _mm256_set1_epi64x(int64_t(walk.period));
-    const __m256i stride = _mm256_set1_epi64x(int64_t(8 * walk.step));
-    const __m256 gains = EightGains(gainLeft, gainRight);
-    uint32_t index[8];
-    for (int32_t i = 0; i + 7 < frames; i += 8) {
-        const __m256i first = _mm256_add_epi64(start, FoldPhases(early, lastForward, lastPhase));
-        const __m256i last = _mm256_add_epi64(start, FoldPhases(late, lastForward, lastPhase));
-        // The sample indices (high halves) in frame order, stored and read back one by one:
-        // through a volatile pointer, so that the compiler does not turn the loads into lane
-        // extracts, which compete with the shuffles below.
-        const __m256 f = _mm256_castsi256_ps(first), l = _mm256_castsi256_ps(last);
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(index),
-            _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(f, l, _MM_SHUFFLE(3, 1, 3, 1))),
-                                     _MM_SHUFFLE(3, 1, 2, 0)));
-        const volatile uint32_t* at = index;
-        const __m256i pairs = _mm256_setr_m128i(
-            _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_loadu_si32(data + at[0]), _mm_loadu_si32(data + at[1])),
-                               _mm_unpacklo_epi32(_mm_loadu_si32(data + at[2]), _mm_loadu_si32(data + at[3]))),
-            _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_loadu_si32(data + at[4]), _mm_loadu_si32(data + at[5])),
-                               _mm_unpacklo_epi32(_mm_loadu_si32(data + at[6]), _mm_loadu_si32(data + at[7]))));
-        AddEightFrames(out + 2 * i, pairs, EightLowHalves(first, last), gains, gains);
-        early = AdvancePhases(early, stride, lastPhase, period);
-        late = AdvancePhases(late, stride, lastPhase, period);
-    }
-    return uint64_t(_mm_cvtsi128_si64(_mm256_castsi256_si128(early)));
 }
 
 // Sixteen values at a time, as the eight-wide loop below; returns how many it converted.
@@ -352,10 +314,9 @@ __attribute__((target("avx2"))) int32_t ClipSixteen(int16_t* out, const float* i
 
 #endif
 
-}  // namespace
-
-uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float& gainLeft,
-                   float& gainRight, float incLeft, float incRight)
+template <class Source>
+uint64_t Ramped(float* out, int32_t frames, const Source& source, uint64_t position, uint64_t delta, float& gainLeft,
+                float& gainRight, float incLeft, float incRight)
 {
     int32_t i = 0;
 #if defined(__SSE2__)
@@ -365,7 +326,7 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
 #if defined(QUILL_MIXER_AVX2)
         if (frames >= 8 && mixerUsesAvx2) {
             i = frames & ~7;
-            position = MixRampedEight(out, i, data, position, delta, gains, increments);
+            position = MixRampedEight(out, i, source, position, delta, gains, increments);
         }
 #endif
         if (frames - i >= 4) {
@@ -374,7 +335,7 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
                 const __m128 second = _mm_add_ps(gains, increments);
                 const __m128 third = _mm_add_ps(second, increments);
                 const __m128 fourth = _mm_add_ps(third, increments);
-                AddFourFrames(out + 2 * i, four.Interpolate(data), _mm_movelh_ps(gains, second),
+                AddFourFrames(out + 2 * i, four.Interpolate(source), _mm_movelh_ps(gains, second),
                               _mm_movelh_ps(third, fourth));
                 gains = _mm_add_ps(fourth, increments);
                 four.Advance();
@@ -386,7 +347,7 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
     }
 #endif
     for (; i < frames; ++i) {
-        const float s = Interpolate(data, position);
+        const float s = source.One(position);
         out[2 * i] += s * gainLeft;
         out[2 * i + 1] += s * gainRight;
         gainLeft += incLeft;
@@ -396,14 +357,15 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
     return position;
 }
 
-uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
-                    float gainRight)
+template <class Source>
+uint64_t Settled(float* out, int32_t frames, const Source& source, uint64_t position, uint64_t delta, float gainLeft,
+                 float gainRight)
 {
     int32_t i = 0;
 #if defined(QUILL_MIXER_AVX2)
     if (frames >= 8 && mixerUsesAvx2) {
         i = frames & ~7;
-        position = MixSettledEight(out, i, data, position, delta, gainLeft, gainRight);
+        position = MixSettledEight(out, i, source, position, delta, gainLeft, gainRight);
     }
 #endif
 #if defined(__SSE2__)
@@ -411,15 +373,15 @@ uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t po
         FourFrames four(position, delta);
         const __m128 gains = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
         for (; i + 3 < frames; i += 4) {
-            AddFourFrames(out + 2 * i, four.Interpolate(data), gains, gains);
+            AddFourFrames(out + 2 * i, four.Interpolate(source), gains, gains);
             four.Advance();
         }
         position = four.Position();
     }
 #endif
     for (; i + 1 < frames; i += 2) {
-        const float s0 = Interpolate(data, position);
-        const float s1 = Interpolate(data, position + delta);
+        const float s0 = source.One(position);
+        const float s1 = source.One(position + delta);
         out[2 * i] += s0 * gainLeft;
         out[2 * i + 1] += s0 * gainRight;
         out[2 * i + 2] += s1 * gainLeft;
@@ -429,98 +391,30 @@ uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t po
     return position;
 }
 
-uint64_t MixSettledPairs(float* out, int32_t frames, const uint64_t* pairs, uint64_t position, uint64_t delta,
-                         float gainLeft, float gainRight)
-{
-    int32_t i = 0;
-#if defined(QUILL_MIXER_AVX2)
-    if (frames >= 8 && mixerUsesAvx2) {
-        i = frames & ~7;
-        position = MixSettledPairsEight(out, i, pairs, position, delta, gainLeft, gainRight);
-    }
-#endif
-#if defined(__SSE2__)
-    const __m128 gains = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
-    for (; i + 3 < frames; i += 4) {
-        const auto entry = [&](int k) { return int64_t(pairs[(position + uint64_t(k) * delta) >> FractionBits]); };
-        const __m128i first = _mm_set_epi64x(entry(1), entry(0));
-        const __m128i last = _mm_set_epi64x(entry(3), entry(2));
-        const __m128i positions01 = _mm_set_epi64x(int64_t(position + delta), int64_t(position));
-        const __m128i positions23 = _mm_set_epi64x(int64_t(position + 3 * delta), int64_t(position + 2 * delta));
-        position += 4 * delta;
-        const __m128i masks = _mm_castps_si128(
-            _mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(last), _MM_SHUFFLE(3, 1, 3, 1)));
-        const __m128i fractions = _mm_xor_si128(LowHalves(positions01, positions23), masks);
-        AddFourFrames(out + 2 * i, InterpolatePairs(LowHalves(first, last), fractions), gains, gains);
-    }
-#endif
-    for (; i < frames; ++i) {
-        const uint64_t entry = pairs[position >> FractionBits];
-        const float s0 = int16_t(uint16_t(entry));
-        const int32_t difference = int32_t(int16_t(uint16_t(entry >> 16))) - int32_t(int16_t(uint16_t(entry)));
-        const uint32_t fraction = uint32_t(position) ^ uint32_t(entry >> 32);
-        const float s = s0 + float(fraction >> 1) * InterpolationScale * float(difference);
-        out[2 * i] += s * gainLeft;
-        out[2 * i + 1] += s * gainRight;
-        position += delta;
-    }
-    return position;
-}
-
-namespace {
-
-// Frames listed at a time where the walk is not mixed eight frames at a time.
-constexpr int32_t ListedFrames = 256;
-
-// Adds frames of the sample data at listed positions at constant gains: frame i reads the
-// sample pair at positions[i].
-void MixSettledAt(float* out, int32_t frames, const int16_t* data, const uint64_t* positions, float gainLeft,
-                  float gainRight)
-{
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128 gains = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
-    for (; i + 3 < frames; i += 4) {
-        const uint64_t* p = positions + i;
-        const __m128i pairs = _mm_unpacklo_epi64(_mm_unpacklo_epi32(SamplePair(data, p[0]), SamplePair(data, p[1])),
-                                                 _mm_unpacklo_epi32(SamplePair(data, p[2]), SamplePair(data, p[3])));
-        const __m128i fractions = LowHalves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)));
-        AddFourFrames(out + 2 * i, InterpolatePairs(pairs, fractions), gains, gains);
-    }
-#endif
-    for (; i < frames; ++i) {
-        const float s = Interpolate(data, positions[i]);
-        out[2 * i] += s * gainLeft;
-        out[2 * i + 1] += s * gainRight;
-    }
-}
-
 }  // namespace
 
-uint64_t MixSettledOnLoop(float* out, int32_t frames, const int16_t* data, const LoopWalk& walk, uint64_t phase,
-                          float gainLeft, float gainRight)
+uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float& gainLeft,
+                   float& gainRight, float incLeft, float incRight)
 {
-    int32_t i = 0;
-#if defined(QUILL_MIXER_AVX2)
-    if (frames >= 8 && mixerUsesAvx2) {
-        i = frames & ~7;
-        phase = MixSettledWalkEight(out, i, data, walk, phase, gainLeft, gainRight);
-    }
-#endif
-    uint64_t positions[ListedFrames];
-    while (i < frames) {
-        const int32_t n = std::min(frames - i, ListedFrames);
-        for (int32_t k = 0; k < n; ++k) {
-            positions[k] = PositionOnLoop(walk, phase);
-            phase += walk.step;
-            if (phase >= walk.period)
-                phase -= walk.period;
-        }
-        MixSettledAt(out + 2 * i, n, data, positions, gainLeft, gainRight);
-        i += n;
-    }
-    return phase;
+    return Ramped(out, frames, SampleData{data}, position, delta, gainLeft, gainRight, incLeft, incRight);
+}
+
+uint64_t MixRamped(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position, uint64_t delta,
+                   float& gainLeft, float& gainRight, float incLeft, float incRight)
+{
+    return Ramped(out, frames, LoopTable{loopPairs}, position, delta, gainLeft, gainRight, incLeft, incRight);
+}
+
+uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
+                    float gainRight)
+{
+    return Settled(out, frames, SampleData{data}, position, delta, gainLeft, gainRight);
+}
+
+uint64_t MixSettled(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position, uint64_t delta,
+                    float gainLeft, float gainRight)
+{
+    return Settled(out, frames, LoopTable{loopPairs}, position, delta, gainLeft, gainRight);
 }
 
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames)

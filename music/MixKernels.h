@@ -24,35 +24,13 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
 uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
                     float gainRight);
 
-// A voice's way round a loop as a phase that runs from 0 up to the period, step a frame, and
-// starts again at 0. A forward loop's period is its length, and phase u lies at start + u. A
-// ping-pong loop's period is twice its length: the first half plays forward from start, the
-// second backward, phase u at start + period - 2^-32 - u (where reflecting at the loop's ends
-// puts it). 32.32 values; the step is at most an eighth of the period, which is below 2^62.
-struct LoopWalk {
-    uint64_t start;
-    uint64_t length;
-    uint64_t period;
-    uint64_t step;
-};
-
-// The position of a phase of the walk.
-inline uint64_t PositionOnLoop(const LoopWalk& walk, uint64_t phase)
-{
-    return walk.start + (phase < walk.length ? phase : walk.period - 1 - phase);
-}
-
-// Adds frames of the sample data at the positions of the walk from phase, at constant gains,
-// any number of frames: each frame as MixSettled adds it, at the position of its phase.
-// Returns the phase after the frames.
-uint64_t MixSettledOnLoop(float* out, int32_t frames, const int16_t* data, const LoopWalk& walk, uint64_t phase,
-                          float gainLeft, float gainRight);
-
-// Adds frames of a short loop's table (music/LoopPairs.h) from position, delta apart, at
-// constant gains, any number of frames: each frame as MixSettled adds it, with the sample pair
-// of its entry and its fraction turned by the entry's mask. Returns the position after them.
-uint64_t MixSettledPairs(float* out, int32_t frames, const uint64_t* pairs, uint64_t position, uint64_t delta,
-                         float gainLeft, float gainRight);
+// The same two along a short loop's table (music/LoopPairs.h) instead of the sample data: a
+// frame at position reads the sample pair of entry position >> 32 and its fraction turned by
+// the entry's mask, which gives what the sample data gives at the loop position it stands for.
+uint64_t MixRamped(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position, uint64_t delta,
+                   float& gainLeft, float& gainRight, float incLeft, float incRight);
+uint64_t MixSettled(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position, uint64_t delta,
+                    float gainLeft, float gainRight);
 
 // Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames);

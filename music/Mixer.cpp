@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "music/LoopPairs.h"
 #include "music/MixKernels.h"
 
 MixVoice mixVoices[VoiceCount];
-bool mixerWalksShortLoops = true;
+bool mixerUsesLoopTables = true;
 
 void ResetVoices()
 {
@@ -198,17 +199,11 @@ int64_t FramesToNextLoopPoint(const XmSample& s, uint64_t position, bool forward
     return FramesToLoopPoint(distance, step);
 }
 
-// A loop that a voice passes in fewer output frames than this is short: a kernel call per loop
-// point would cost more than the frames it mixes.
-constexpr int ShortLoopFramesLog2 = 7;
-// Loops up to this many samples are walked by phase (which keeps the period below 2^62).
-constexpr uint32_t LongestWalkedLoop = 1u << 28;
-
 // The walk round a voice's loop, and the phase of position on it.
-LoopWalk WalkOf(const XmSample& s, uint64_t step)
+LoopWalk WalkOf(const XmSample& s)
 {
     const uint64_t length = uint64_t(s.loopLength) << FractionBits;
-    return {uint64_t(s.loopStart) << FractionBits, length, s.loopKind == LoopPingPong ? 2 * length : length, step};
+    return {uint64_t(s.loopStart) << FractionBits, length, s.loopKind == LoopPingPong ? 2 * length : length};
 }
 
 uint64_t PhaseOf(const MixVoice& v, const LoopWalk& walk, uint64_t position)
@@ -217,94 +212,33 @@ uint64_t PhaseOf(const MixVoice& v, const LoopWalk& walk, uint64_t position)
     return v.playDirection == PlayForward ? offset : walk.period - 1 - offset;
 }
 
-// Whether the rest of the call can be mixed by MixShortLoop: a settled voice whose last odd
-// frame of a segment would get the same gains as the others (no fraction of a cut ramp left
-// in its applied gains), playing inside a forward loop going forward or inside a ping-pong
-// loop, that passes the loop in fewer than 2^ShortLoopFramesLog2 frames, and its whole
-// period in eight or more.
-bool OnShortLoop(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
+// Whether a settled voice's odd last frame of a segment gets the same gains as the others (no
+// fraction of a cut ramp is left in its applied gains), so that where its segments end does
+// not change what it adds.
+bool SameGainsForOddFrame(const SettledGains& gains)
 {
-    if (!mixerWalksShortLoops || gains.left != gains.oddLeft || gains.right != gains.oddRight)
-        return false;
-    const bool forward = v.playDirection == PlayForward;
-    if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)) || s.loopLength > LongestWalkedLoop)
-        return false;
-    const LoopWalk walk = WalkOf(s, step);
-    return position >= walk.start && position - walk.start < walk.length && (walk.length >> ShortLoopFramesLog2) < step
-           && step <= walk.period / 8;
+    return gains.left == gains.oddLeft && gains.right == gains.oddRight;
 }
 
-// Mixes frames of a voice that OnShortLoop accepts, at its settled gains, in one kernel call
-// that walks the loop by phase: a phase taken back by the period is where the loop point's
-// wrap or reflections put the position. Stores the position and the direction.
-void MixShortLoop(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t step,
-                  const SettledGains& gains)
-{
-    const LoopWalk walk = WalkOf(s, step);
-    const uint64_t phase
-        = MixSettledOnLoop(out, frames, s.data, walk, PhaseOf(v, walk, position), gains.left, gains.right);
-    StorePosition(v, PositionOnLoop(walk, phase));
-    const bool forward = phase < walk.length;
-    if (forward != (v.playDirection == PlayForward))
-        v.playDirection = forward ? PlayForward : PlayBackward;
-}
-
-// Whether the rest of the call can be mixed by MixOnLoopPairs: a settled voice with the same
-// gains for an odd last frame as for the others (see OnShortLoop), on a loop that has a table,
-// inside it going forward or inside a ping-pong loop, that moves and takes eight frames or more
-// to cross the table.
-bool OnLoopPairs(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
-{
-    if (!mixerWalksShortLoops || !s.loopPairs || gains.left != gains.oddLeft || gains.right != gains.oddRight)
-        return false;
-    const bool forward = v.playDirection == PlayForward;
-    if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)))
-        return false;
-    const uint64_t start = uint64_t(s.loopStart) << FractionBits;
-    return position >= start && position - start < uint64_t(s.loopLength) << FractionBits && step != 0
-           && step <= (uint64_t(s.loopPairCount) << FractionBits) / 8;
-}
-
-// Mixes frames of a voice that OnLoopPairs accepts, at its settled gains, along the loop's
-// table from the phase of its position: straight runs to the table's end, each followed by a
-// step back by the table's length (whole walks). Stores the position and the direction.
-void MixOnLoopPairs(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t step,
-                    const SettledGains& gains)
-{
-    const LoopWalk walk = WalkOf(s, step);
-    const uint64_t end = uint64_t(s.loopPairCount) << FractionBits;
-    uint64_t phase = PhaseOf(v, walk, position);
-    while (frames > 0) {
-        const int32_t n = int32_t(std::min<uint64_t>(uint64_t(frames), (end - phase + step - 1) / step));
-        phase = MixSettledPairs(out, n, s.loopPairs, phase, step, gains.left, gains.right);
-        out += 2 * n;
-        frames -= n;
-        if (phase >= end)
-            phase -= end;
-    }
-    phase %= walk.period;
-    StorePosition(v, PositionOnLoop(walk, phase));
-    const bool forward = phase < walk.length;
-    if (forward != (v.playDirection == PlayForward))
-        v.playDirection = forward ? PlayForward : PlayBackward;
-}
-
-// Mixes frames of a sounding voice from position: along its gain ramp (advancing the ramp,
-// and settling it at the ramp's end), or at its settled gains. Returns the position after them.
-uint64_t MixSegment(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t delta,
+// Mixes frames of a sounding voice from position, reading the source (the sample data, or
+// the loop's table): along its gain ramp (advancing the ramp, rounding the applied gains at
+// the segment's end and settling them at the ramp's end), or at its settled gains. Returns the
+// position after them.
+template <class Source>
+uint64_t MixSegment(MixVoice& v, const Source* source, float* out, int32_t frames, uint64_t position, uint64_t delta,
                     const SettledGains& gains)
 {
     if (v.rampRemaining == 0) {
-        position = MixSettled(out, frames, s.data, position, delta, gains.left, gains.right);
+        position = MixSettled(out, frames, source, position, delta, gains.left, gains.right);
         if (frames & 1) {
             float oddLeft = gains.oddLeft, oddRight = gains.oddRight;
-            position = MixRamped(out + 2 * (frames - 1), 1, s.data, position, delta, oddLeft, oddRight, 0.0f, 0.0f);
+            position = MixRamped(out + 2 * (frames - 1), 1, source, position, delta, oddLeft, oddRight, 0.0f, 0.0f);
         }
         return position;
     }
     float gainLeft = float(v.appliedLeft) / AppliedScale / GainScale;
     float gainRight = float(v.appliedRight) / AppliedScale / GainScale;
-    position = MixRamped(out, frames, s.data, position, delta, gainLeft, gainRight, v.rampIncLeft, v.rampIncRight);
+    position = MixRamped(out, frames, source, position, delta, gainLeft, gainRight, v.rampIncLeft, v.rampIncRight);
     v.appliedLeft = int32_t(lrintf(gainLeft * GainScale * AppliedScale));
     v.appliedRight = int32_t(lrintf(gainRight * GainScale * AppliedScale));
     v.rampRemaining -= frames;
@@ -315,6 +249,62 @@ uint64_t MixSegment(MixVoice& v, const XmSample& s, float* out, int32_t frames, 
         v.appliedRight = v.gainRight * 256;
     }
     return position;
+}
+
+// Whether the voice can be mixed along its loop's table from here (MixOnLoopTable): it sounds
+// (its ramp runs, or it is settled, not silent, with the same gains for an odd last frame), its
+// loop has a table, it plays inside the loop going forward or inside a ping-pong loop, and it
+// moves, taking eight frames or more to cross the table.
+bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
+{
+    if (!mixerUsesLoopTables || !s.loopPairs)
+        return false;
+    if (v.rampRemaining == 0 && (Silent(v) || !SameGainsForOddFrame(gains)))
+        return false;
+    const bool forward = v.playDirection == PlayForward;
+    if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)))
+        return false;
+    const uint64_t start = uint64_t(s.loopStart) << FractionBits;
+    return position >= start && position - start < uint64_t(s.loopLength) << FractionBits && step != 0
+           && step <= (uint64_t(s.loopPairCount) << FractionBits) / 8;
+}
+
+// Mixes a voice that OnLoopTable accepts along its loop's table from the phase of its position,
+// for as long as OnLoopTable goes on accepting it (a ramp down to silence ends the table's part)
+// or until the frames are mixed. A ramp is mixed in the segments the sample data would give it,
+// as its applied gains are rounded where each ends: up to each loop point (every loop length
+// of phase) and the ramp's end. Settled, it runs straight to the table's end, then goes back by
+// the table's length (whole walks). Stores the position and the direction; returns the frames
+// mixed.
+int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t step,
+                       SettledGains& gains)
+{
+    const LoopWalk walk = WalkOf(s);
+    const uint64_t tableEnd = uint64_t(s.loopPairCount) << FractionBits;
+    uint64_t phase = PhaseOf(v, walk, position);
+    int32_t done = 0;
+    while (done < frames) {
+        const bool ramping = v.rampRemaining != 0;
+        if (!ramping && (Silent(v) || !SameGainsForOddFrame(gains)))
+            break;
+        const uint64_t nextLoopPoint = uint64_t((phase >> FractionBits) / s.loopLength + 1) * walk.length;
+        const uint64_t to = ramping ? nextLoopPoint : tableEnd;
+        int32_t n = int32_t(std::min<uint64_t>(uint64_t(frames - done), (to - phase + step - 1) / step));
+        if (ramping)
+            n = std::min(n, v.rampRemaining);
+        phase = MixSegment(v, s.loopPairs, out + 2 * done, n, phase, step, gains);
+        done += n;
+        if (phase >= tableEnd)
+            phase -= tableEnd;
+        if (ramping && v.rampRemaining == 0)
+            gains = GainsOf(v);
+    }
+    phase %= walk.period;
+    StorePosition(v, PositionOnLoop(walk, phase));
+    const bool forward = phase < walk.length;
+    if (forward != (v.playDirection == PlayForward))
+        v.playDirection = forward ? PlayForward : PlayBackward;
+    return done;
 }
 
 // Mixes the voice into frames float pairs at out, segment by segment: a segment ends at the
@@ -333,39 +323,36 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames)
             StopVoice(v);
             return;
         }
-        const bool forward = v.playDirection == PlayForward;
         uint64_t position = Position(v);
-        const int64_t toLoopPoint = FramesToNextLoopPoint(s, position, forward, step);
-        bool reachesLoopPoint = toLoopPoint >= 0 && toLoopPoint <= remaining;
-        int32_t segment = reachesLoopPoint ? int32_t(toLoopPoint) : remaining;
-
         if (!settled) {
             SetUpRamp(v);
             settled = v.rampRemaining == 0;
             if (settled)
                 gains = GainsOf(v);
         }
+        if (OnLoopTable(v, s, position, step, gains)) {
+            const int32_t done = MixOnLoopTable(v, s, out, remaining, position, step, gains);
+            out += 2 * done;
+            remaining -= done;
+            continue;  // a voice the table no longer takes goes on the plain way
+        }
+
+        const bool forward = v.playDirection == PlayForward;
+        const int64_t toLoopPoint = FramesToNextLoopPoint(s, position, forward, step);
+        bool reachesLoopPoint = toLoopPoint >= 0 && toLoopPoint <= remaining;
+        int32_t segment = reachesLoopPoint ? int32_t(toLoopPoint) : remaining;
         const bool cutByRamp = v.rampRemaining != 0 && uint32_t(segment) > uint32_t(v.rampRemaining);
         if (cutByRamp) {
             segment = v.rampRemaining;
             reachesLoopPoint = false;
         }
-
         const uint64_t delta = forward ? step : 0 - step;
-        if (v.rampRemaining == 0 && !Silent(v) && OnLoopPairs(v, s, position, step, gains)) {
-            MixOnLoopPairs(v, s, out, remaining, position, step, gains);
-            return;
-        }
-        if (v.rampRemaining == 0 && !Silent(v) && OnShortLoop(v, s, position, step, gains)) {
-            MixShortLoop(v, s, out, remaining, position, step, gains);
-            return;
-        }
         if (v.rampRemaining == 0 && Silent(v)) {
             if (reachesLoopPoint && SkipSilentFrames(v, s, position, remaining, step))
                 return;
             position += uint64_t(segment) * delta;  // all the steps at once, wrapping as they would
         } else {
-            position = MixSegment(v, s, out, segment, position, delta, gains);
+            position = MixSegment(v, s.data, out, segment, position, delta, gains);
         }
         out += 2 * segment;
         remaining -= segment;

@@ -42,11 +42,11 @@ extern MixVoice mixVoices[VoiceCount];
 // Zeroes every voice, then gives voice i its index and a step of 1.0.
 void ResetVoices();
 
-// Whether a settled voice that passes its loop in a few frames is mixed in one kernel call that
-// walks the loop, rather than segment by segment between loop points (the plain way). On;
-// tests turn it off on the main thread while nothing plays, to check that both ways give the
-// same samples.
-extern bool mixerWalksShortLoops;
+// Whether a voice on a short loop is mixed along the loop's table (music/LoopPairs.h) in long
+// straight runs, rather than segment by segment between loop points in the sample data (the
+// plain way). On; tests turn it off on the main thread while nothing plays, to check that
+// both ways give the same samples.
+extern bool mixerUsesLoopTables;
 
 // Sets the tempo and derives samplesPerTick from it (a tempo below 1 counts as 1).
 void ApplyBpm(XmModule* module, int bpm);

@@ -1,6 +1,6 @@
 // The mixer's fast paths (silent voices advanced without arithmetic, across any number of
 // loop points at once; the vectorised loops for settled and ramping gains, four and eight frames at a
-// time; short loops walked by phase) must give exactly what the plain per-frame
+// time; short loops mixed along their tables) must give exactly what the plain per-frame
 // loop gives. The golden hashes
 // below were taken from the plain loop; they hold for x86-64 builds without FMA contraction.
 #include <gtest/gtest.h>
@@ -200,17 +200,18 @@ TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid)
     }
 }
 
-struct RestoreShortLoopWalk {
-    const bool saved = mixerWalksShortLoops;
-    ~RestoreShortLoopWalk() { mixerWalksShortLoops = saved; }
+struct RestoreLoopTables {
+    const bool saved = mixerUsesLoopTables;
+    ~RestoreLoopTables() { mixerUsesLoopTables = saved; }
 };
 
 TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
 {
-    // Voices that pass their loop every few frames are mixed by walking the loop; they must
-    // give the samples, positions and directions that mixing segment by segment between the
-    // loop points gives, forward and ping-pong, at steps below, at and above 1, going into and
-    // out of the listing as ramps start and end, with and without AVX2.
+    // Voices on a short loop are mixed along the loop's table; they must give the samples,
+    // positions, directions and applied gains that mixing segment by segment between the loop
+    // points gives, forward and ping-pong, at steps below, at and above 1, entering the loop
+    // from before it, through ramps (up, down to silence and cut by the end of a call), with
+    // and without AVX2.
     struct Case {
         uint8_t kind;
         uint32_t loopStart, loopLength;
@@ -218,6 +219,7 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
         uint32_t stepFrac;
         int32_t direction;
         const char* why;
+        uint32_t startBefore = 0;  // samples before the loop the voice starts; 0: inside it
     } cases[] = {
         {LoopForward, 20, 16, 0, 0x6A09E667, PlayForward, "forward, 16 samples, step 0.41"},
         {LoopForward, 0, 32, 1, 0, PlayForward, "forward from the sample's start, step 1 exactly"},
@@ -226,16 +228,20 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
         {LoopForward, 3, 16, 3, 0x3C6EF372, PlayForward, "forward, 16 samples, step 3.24"},
         {LoopForward, 5, 5, 2, 0x12345678, PlayForward, "a loop shorter than one step"},
         {LoopForward, 40, 128, 1, 0x20000000, PlayForward, "forward, 128 samples, step 1.13: a pass in 114 frames"},
+        {LoopForward, 300, 1000, 9, 0x0F0F0F0F, PlayForward, "forward, 1000 samples, entered from before", 250},
+        {LoopForward, 1, 1024, 127, 0xFFFFFFFF, PlayForward, "the longest tabled loop at the largest step it takes"},
         {LoopPingPong, 20, 16, 0, 0x6A09E667, PlayForward, "ping-pong, 16 samples, step 0.41"},
         {LoopPingPong, 0, 32, 1, 0, PlayForward, "ping-pong from the sample's start, step 1 exactly"},
         {LoopPingPong, 0, 16, 2, 0xBB67AE85, PlayBackward, "ping-pong at the sample's start, going back, step 2.73"},
         {LoopPingPong, 9, 128, 6, 0x510E527F, PlayForward, "ping-pong, 128 samples, step 6.32"},
         {LoopPingPong, 1, 3, 1, 0x80000000, PlayBackward, "ping-pong over fewer samples than one step"},
         {LoopPingPong, 30, 100, 0, 0xF0000000, PlayBackward, "ping-pong, 100 samples, step 0.94: a pass in 107 frames"},
+        {LoopPingPong, 64, 512, 0, 0x7FFFFFFF, PlayForward, "the longest tabled ping-pong loop, entered from before",
+         60},
     };
     std::mt19937 rng(2024);
     RestoreMixerPath restoreAvx2;
-    RestoreShortLoopWalk restoreWalk;
+    RestoreLoopTables restoreTables;
     for (const Case& c : cases) {
         TestSample ts(Noise(c.loopStart + c.loopLength + 11, rng), c.kind, c.loopStart, c.loopLength);
         const uint32_t seed = rng();
@@ -243,13 +249,13 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
             mixerUsesAvx2 = avx2;
             std::vector<float> outs[2];
             MixVoice ends[2];
-            for (int walked = 0; walked < 2; ++walked) {
-                mixerWalksShortLoops = walked != 0;
+            for (int tabled = 0; tabled < 2; ++tabled) {
+                mixerUsesLoopTables = tabled != 0;
                 std::mt19937 pieces(seed);  // the same pieces and gain changes both ways
                 MixVoice& v = mixVoices[0];
                 v = MixVoice{};
                 v.sample = &ts.sample;
-                v.samplePos = int32_t(c.loopStart + c.loopLength / 2);
+                v.samplePos = int32_t(c.startBefore ? c.loopStart - c.startBefore : c.loopStart + c.loopLength / 2);
                 v.samplePosFrac = 0x89ABCDEF;
                 v.stepWhole = c.stepWhole;
                 v.stepFrac = c.stepFrac;
@@ -259,20 +265,23 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
                 v.appliedLeft = v.gainLeft * 256;
                 v.appliedRight = v.gainRight * 256;
                 constexpr int32_t Frames = 6000;
-                std::vector<float>& out = outs[walked];
+                std::vector<float>& out = outs[tabled];
                 out.assign(2 * size_t(Frames), 0.0f);
                 for (int32_t done = 0; done < Frames;) {
                     const int32_t n = std::min<int32_t>(Frames - done, 1 + int32_t(pieces() % 700));
                     MixVoices(out.data() + 2 * done, n);
                     done += n;
-                    switch (pieces() % 6) {
+                    switch (pieces() % 7) {
                     case 0: v.gainLeft = int32_t(pieces() % 256); break;  // a ramp, then settled again
                     case 1: v.appliedRight += 77; break;  // a fraction of a cut ramp: mixed the plain way
                     case 2: v.appliedRight = v.gainRight * 256; break;
+                    case 3:  // a ramp down to silence, or back up from it
+                        v.gainLeft = v.gainRight = v.gainRight ? 0 : 75;
+                        break;
                     default: break;
                     }
                 }
-                ends[walked] = v;
+                ends[tabled] = v;
             }
             const char* path = avx2 ? " (AVX2)" : "";
             EXPECT_EQ(memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(float)), 0) << c.why << path;
@@ -281,6 +290,7 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
             EXPECT_EQ(ends[0].samplePosFrac, ends[1].samplePosFrac) << c.why << path;
             EXPECT_EQ(ends[0].playDirection, ends[1].playDirection) << c.why << path;
             EXPECT_EQ(ends[0].appliedLeft, ends[1].appliedLeft) << c.why << path;
+            EXPECT_EQ(ends[0].appliedRight, ends[1].appliedRight) << c.why << path;
         }
     }
 }
