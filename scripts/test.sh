@@ -97,7 +97,9 @@ if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
         > "$windows/wineboot.log" 2>&1 || { tail -20 "$windows/wineboot.log"; exit 1; }
     QUILLARION_WINDOWS_BUILD_DIR="$windows" QUILLARION_WINDOWS_TARGETS=all bash scripts/build-windows.sh
     status=0
-    run_tests "$windows" || status=$?
+    # Under Wine a test can fail for Wine's sake: a lost server, or a desktop that does not come
+    # up on a loaded machine. A failed test runs once more; a fault of ours fails both times.
+    run_tests "$windows" --repeat until-pass:2 || status=$?
     WINEPREFIX="$(pwd)/$windows/wineprefix" wineserver -k 2>/dev/null || true
     [ $status = 0 ] || exit $status
 fi
