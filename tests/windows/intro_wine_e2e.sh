@@ -45,6 +45,11 @@ expect_exit() {
     [ "$exit_code" = "$2" ] || fail "exit code $exit_code after $1, expected $2"
 }
 
+# A Wine server left running by the test programs before this one (with its desktop on their
+# display) would take the intro's windows there: end it, so that a new one starts on this display.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+
 if [ "$case" = no-glx ]; then
     # Wine's message-box trace names each box's text: the way to read what the box says.
     WINEDEBUG=trace+msgbox wine "$exe" 2> "$work/wine.log" & pid=$!
