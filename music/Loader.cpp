@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "music/LoopPairs.h"
+#include "music/LoopTable.h"
 #include "music/Mixer.h"
 #include "music/Output.h"
 #include "music/Sequencer.h"
@@ -330,15 +330,7 @@ bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64
             s.data[i] = int16_t(sum);
         }
         WriteGuardSample(s);
-        // The table only speeds up the mixing of a short loop: without memory for it the
-        // loop is mixed the plain way.
-        if (const uint32_t pairs = LoopPairCount(s)) {
-            s.loopPairs = static_cast<uint64_t*>(malloc(sizeof(uint64_t) * pairs));
-            if (s.loopPairs) {
-                WriteLoopPairs(s, s.loopPairs);
-                s.loopPairCount = pairs;
-            }
-        }
+        AttachLoopTable(s);
     }
     SeekTo(file, start + consumed);
     return true;
@@ -468,7 +460,7 @@ bool FreeModule(XmModule* module)
             for (int32_t j = 0; j < ins.sampleCount && j < MaxSamplesPerInstrument; ++j) {
                 if (ins.samples[j] && ins.samples[j] != &EmptySample) {
                     free(ins.samples[j]->data);
-                    free(ins.samples[j]->loopPairs);
+                    FreeLoopTable(*ins.samples[j]);
                     free(ins.samples[j]);
                 }
             }

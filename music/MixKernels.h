@@ -24,9 +24,10 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
 uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
                     float gainRight);
 
-// The same two along a short loop's table (music/LoopPairs.h) instead of the sample data: a
-// frame at position reads the sample pair of entry position >> 32 and its fraction turned by
-// the entry's mask, which gives what the sample data gives at the loop position it stands for.
+// The same two along a ping-pong loop's table of pairs (music/LoopTable.h) instead of the
+// sample data: a frame at position reads the sample pair of entry position >> 32 and its
+// fraction turned by the entry's mask, which gives what the sample data gives at the loop
+// position it stands for. (A forward loop's table is read as sample data.)
 uint64_t MixRamped(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position, uint64_t delta,
                    float& gainLeft, float& gainRight, float incLeft, float incRight);
 uint64_t MixSettled(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position, uint64_t delta,

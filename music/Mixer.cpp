@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "music/LoopPairs.h"
+#include "music/LoopTable.h"
 #include "music/MixKernels.h"
 
 MixVoice mixVoices[VoiceCount];
@@ -257,7 +257,7 @@ uint64_t MixSegment(MixVoice& v, const Source* source, float* out, int32_t frame
 // moves, taking eight frames or more to cross the table.
 bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
 {
-    if (!mixerUsesLoopTables || !s.loopPairs)
+    if (!mixerUsesLoopTables || !(s.loopSamples || s.loopPairs))
         return false;
     if (v.rampRemaining == 0 && (Silent(v) || !SameGainsForOddFrame(gains)))
         return false;
@@ -266,7 +266,7 @@ bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64
         return false;
     const uint64_t start = uint64_t(s.loopStart) << FractionBits;
     return position >= start && position - start < uint64_t(s.loopLength) << FractionBits && step != 0
-           && step <= (uint64_t(s.loopPairCount) << FractionBits) / 8;
+           && step <= (uint64_t(s.loopTableLength) << FractionBits) / 8;
 }
 
 // Mixes a voice that OnLoopTable accepts along its loop's table from the phase of its position,
@@ -275,12 +275,13 @@ bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64
 // as its applied gains are rounded where each ends: up to each loop point (every loop length
 // of phase) and the ramp's end. Settled, it runs straight to the table's end, then goes back by
 // the table's length (whole walks). Stores the position and the direction; returns the frames
-// mixed.
-int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t step,
-                       SettledGains& gains)
+// mixed. The table is the sample's samples or pairs, whichever it has.
+template <class Entry>
+int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, const Entry* table, float* out, int32_t frames,
+                       uint64_t position, uint64_t step, SettledGains& gains)
 {
     const LoopWalk walk = WalkOf(s);
-    const uint64_t tableEnd = uint64_t(s.loopPairCount) << FractionBits;
+    const uint64_t tableEnd = uint64_t(s.loopTableLength) << FractionBits;
     uint64_t phase = PhaseOf(v, walk, position);
     int32_t done = 0;
     while (done < frames) {
@@ -292,7 +293,7 @@ int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, float* out, int32_t frame
         int32_t n = int32_t(std::min<uint64_t>(uint64_t(frames - done), (to - phase + step - 1) / step));
         if (ramping)
             n = std::min(n, v.rampRemaining);
-        phase = MixSegment(v, s.loopPairs, out + 2 * done, n, phase, step, gains);
+        phase = MixSegment(v, table, out + 2 * done, n, phase, step, gains);
         done += n;
         if (phase >= tableEnd)
             phase -= tableEnd;
@@ -331,7 +332,9 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames)
                 gains = GainsOf(v);
         }
         if (OnLoopTable(v, s, position, step, gains)) {
-            const int32_t done = MixOnLoopTable(v, s, out, remaining, position, step, gains);
+            const int32_t done = s.loopSamples
+                                     ? MixOnLoopTable(v, s, s.loopSamples, out, remaining, position, step, gains)
+                                     : MixOnLoopTable(v, s, s.loopPairs, out, remaining, position, step, gains);
             out += 2 * done;
             remaining -= done;
             continue;  // a voice the table no longer takes goes on the plain way

@@ -42,7 +42,7 @@ extern MixVoice mixVoices[VoiceCount];
 // Zeroes every voice, then gives voice i its index and a step of 1.0.
 void ResetVoices();
 
-// Whether a voice on a short loop is mixed along the loop's table (music/LoopPairs.h) in long
+// Whether a voice on a short loop is mixed along the loop's table (music/LoopTable.h) in long
 // straight runs, rather than segment by segment between loop points in the sample data (the
 // plain way). On; tests turn it off on the main thread while nothing plays, to check that
 // both ways give the same samples.

@@ -50,9 +50,11 @@ struct XmSample {
     uint8_t bitsPerSample;
     uint8_t loopKind;
     int8_t relativeNote;
-    // A short loop's sample pairs along its walk (music/LoopPairs.h), or null; owned with data.
+    // A short loop's table (music/LoopTable.h): samples for a forward loop, pairs for a
+    // ping-pong loop, or neither; owned with data.
+    int16_t* loopSamples;
     uint64_t* loopPairs;
-    uint32_t loopPairCount;
+    uint32_t loopTableLength;
 };
 
 struct XmInstrument {

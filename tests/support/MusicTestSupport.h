@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "music/Loader.h"
-#include "music/LoopPairs.h"
+#include "music/LoopTable.h"
 #include "music/MemStream.h"
 #include "music/OfflineRender.h"
 #include "music/Player.h"
@@ -39,6 +39,7 @@ protected:
 // A sample built in memory, with the loader's spare zero samples after its data.
 struct TestSample {
     std::vector<int16_t> data;
+    std::vector<int16_t> loopSamples;
     std::vector<uint64_t> loopPairs;
     XmSample sample{};
 
@@ -58,10 +59,18 @@ struct TestSample {
         sample.loopStart = loopStart;
         sample.loopLength = loopLength;
         WriteGuardSample(sample);
-        loopPairs.resize(LoopPairCount(sample));
-        WriteLoopPairs(sample, loopPairs.data());
-        sample.loopPairs = loopPairs.empty() ? nullptr : loopPairs.data();
-        sample.loopPairCount = uint32_t(loopPairs.size());
+        // The loop's table, as the loader gives it.
+        const uint32_t tableLength = LoopTableLength(sample);
+        if (tableLength > 0 && loopKind == LoopForward) {
+            loopSamples.resize(tableLength + 1);
+            WriteLoopSamples(sample, loopSamples.data());
+            sample.loopSamples = loopSamples.data();
+        } else if (tableLength > 0) {
+            loopPairs.resize(tableLength);
+            WriteLoopPairs(sample, loopPairs.data());
+            sample.loopPairs = loopPairs.data();
+        }
+        sample.loopTableLength = tableLength;
     }
 };
 
