@@ -36,6 +36,12 @@ window_line() {
 }
 
 press() {  # press KEY in window ID
+    # The window tree lists a window before it is shown, and a window not yet shown cannot take
+    # the focus (the key would go elsewhere): wait up to 10 s until it is viewable.
+    for _ in $(seq 100); do
+        xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+        sleep 0.1
+    done
     xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
     xdotool key "$2"
 }
