@@ -233,6 +233,42 @@ __attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i p
     _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_mul_ps(last, gainsLastFour)));
 }
 
+// Eight consecutive frames at a time, as FourFrames steps four: the source reads their sample
+// pairs and fractions from their positions.
+class EightFrames {
+public:
+    __attribute__((target("avx2"))) EightFrames(uint64_t position, uint64_t delta)
+        : position(position),
+          delta(delta),
+          early(_mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 2 * delta),
+                                   int64_t(position + 3 * delta))),
+          late(_mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)))),
+          step(_mm256_set1_epi64x(int64_t(8 * delta)))
+    { }
+
+    uint64_t Position() const { return position; }
+
+    template <class Source>
+    __attribute__((target("avx2"))) void Read(const Source& source, __m256i& pairs, __m256i& fractions) const
+    {
+        source.Eight(position, delta, early, late, pairs, fractions);
+    }
+
+    __attribute__((target("avx2"))) void Advance()
+    {
+        position += 8 * delta;
+        early = _mm256_add_epi64(early, step);
+        late = _mm256_add_epi64(late, step);
+    }
+
+private:
+    uint64_t position;  // of the first of the eight frames
+    uint64_t delta;
+    __m256i early;  // positions of frames 0-3, for their fractions
+    __m256i late;   // of frames 4-7
+    __m256i step;
+};
+
 // Eight frames at a time with constant gains, as FourFrames and AddFourFrames do four: the
 // source gives the sample pairs and fractions, the rest is the same operations on the same
 // values in eight lanes. Built for AVX2 whatever the build's baseline; only called where the
@@ -243,20 +279,15 @@ __attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t fra
                                                          uint64_t position, uint64_t delta, float gainLeft,
                                                          float gainRight)
 {
-    const __m256i step = _mm256_set1_epi64x(int64_t(8 * delta));
-    __m256i early = _mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 2 * delta),
-                                       int64_t(position + 3 * delta));
-    __m256i late = _mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)));
+    EightFrames eight(position, delta);
     const __m256 gains = EightGains(gainLeft, gainRight);
     for (int32_t i = 0; i + 7 < frames; i += 8) {
         __m256i pairs, fractions;
-        source.Eight(position, delta, early, late, pairs, fractions);
-        position += 8 * delta;
+        eight.Read(source, pairs, fractions);
         AddEightFrames(out + 2 * i, pairs, fractions, gains, gains);
-        early = _mm256_add_epi64(early, step);
-        late = _mm256_add_epi64(late, step);
+        eight.Advance();
     }
-    return position;
+    return eight.Position();
 }
 
 // Eight frames at a time along a ramp, as the four-frame loop in MixRamped: the gains (left,
@@ -268,10 +299,7 @@ __attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t fram
                                                         uint64_t position, uint64_t delta, __m128& gains,
                                                         __m128 increments)
 {
-    const __m256i step = _mm256_set1_epi64x(int64_t(8 * delta));
-    __m256i early = _mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 2 * delta),
-                                       int64_t(position + 3 * delta));
-    __m256i late = _mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)));
+    EightFrames eight(position, delta);
     __m128 g0 = gains;
     for (int32_t i = 0; i + 7 < frames; i += 8) {
         const __m128 g1 = _mm_add_ps(g0, increments);
@@ -285,14 +313,12 @@ __attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t fram
         const __m256 lastFour = _mm256_setr_m128(_mm_movelh_ps(g4, g5), _mm_movelh_ps(g6, g7));
         g0 = _mm_add_ps(g7, increments);
         __m256i pairs, fractions;
-        source.Eight(position, delta, early, late, pairs, fractions);
-        position += 8 * delta;
+        eight.Read(source, pairs, fractions);
         AddEightFrames(out + 2 * i, pairs, fractions, firstFour, lastFour);
-        early = _mm256_add_epi64(early, step);
-        late = _mm256_add_epi64(late, step);
+        eight.Advance();
     }
     gains = g0;
-    return position;
+    return eight.Position();
 }
 
 // Sixteen values at a time, as the eight-wide loop below; returns how many it converted.

@@ -288,8 +288,9 @@ int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, const Entry* table, float
         const bool ramping = v.rampRemaining != 0;
         if (!ramping && (Silent(v) || !SameGainsForOddFrame(gains)))
             break;
-        const uint64_t nextLoopPoint = uint64_t((phase >> FractionBits) / s.loopLength + 1) * walk.length;
-        const uint64_t to = ramping ? nextLoopPoint : tableEnd;
+        const uint64_t to
+            = ramping ? uint64_t((phase >> FractionBits) / s.loopLength + 1) * walk.length  // the next loop point
+                      : tableEnd;
         int32_t n = int32_t(std::min<uint64_t>(uint64_t(frames - done), (to - phase + step - 1) / step));
         if (ramping)
             n = std::min(n, v.rampRemaining);
