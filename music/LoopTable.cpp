@@ -28,7 +28,7 @@ uint32_t LoopTableLength(const XmSample& s)
 void WriteLoopSamples(const XmSample& s, int16_t* samples)
 {
     const uint32_t length = LoopTableLength(s);
-    for (uint32_t k = 0; k <= length; ++k)
+    for (uint32_t k = 0; k < length + ForwardTableSpare; ++k)
         samples[k] = s.data[s.loopStart + k % s.loopLength];
 }
 
@@ -53,7 +53,7 @@ void AttachLoopTable(XmSample& s)
     if (length == 0)
         return;
     if (s.loopKind == LoopForward) {
-        s.loopSamples = static_cast<int16_t*>(malloc(sizeof(int16_t) * (size_t(length) + 1)));
+        s.loopSamples = static_cast<int16_t*>(malloc(sizeof(int16_t) * (size_t(length) + ForwardTableSpare)));
         if (s.loopSamples)
             WriteLoopSamples(s, s.loopSamples);
     } else {

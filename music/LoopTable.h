@@ -4,8 +4,8 @@
 // Entry k stands for the whole phase k of the walk (LoopWalk below).
 //
 // A forward loop's table is samples (loopSamples): entry k is the loop's sample k mod length,
-// and one more entry after the last, the loop's first sample again, is what interpolation reads
-// next; the mixer reads it as it reads sample data.
+// also for the ForwardTableSpare entries after the last (the first of them is what
+// interpolation reads next); the mixer reads it as it reads sample data.
 //
 // A ping-pong loop's table is pairs (loopPairs): entry k holds in its low 32 bits the two
 // samples interpolated at phase k (the first in the low half), in its high 32 bits a mask that
@@ -38,12 +38,16 @@ constexpr uint32_t LongestTabledPeriod = 1024;
 // A table holds whole walks and at least this many entries.
 constexpr uint32_t LeastTableLength = 1024;
 
+// A forward table's entries after its last phase, as many as sample data keeps spare after its
+// end: the mixer reads up to 16 bytes from a frame's sample on.
+constexpr uint32_t ForwardTableSpare = 8;
+
 // How many entries (phases) the sample's table has: 0 for a sample without a loop or with a
-// long one. A forward loop's table has one more entry after them.
+// long one. A forward loop's table has ForwardTableSpare more entries after them.
 uint32_t LoopTableLength(const XmSample& sample);
 
 // Write the table of a sample whose loop and guard sample are in place (WriteGuardSample): a
-// forward loop's LoopTableLength(sample) + 1 samples, a ping-pong loop's LoopTableLength(sample)
+// forward loop's LoopTableLength(sample) + ForwardTableSpare samples, a ping-pong loop's LoopTableLength(sample)
 // pairs.
 void WriteLoopSamples(const XmSample& sample, int16_t* samples);
 void WriteLoopPairs(const XmSample& sample, uint64_t* pairs);

@@ -78,8 +78,8 @@ inline __m128 InterpolatePairs(__m128i pairs, __m128i fractions)
 #define QUILL_MIXER_AVX2 1
 
 // The low (High = 0) or high halves of the 64-bit values of a and b, within each 128-bit
-// lane: a0 a1 b0 b1 | a2 a3 b2 b3. Eight frames' values are kept in this order, frames 0, 1,
-// 4, 5 | 2, 3, 6, 7, which needs no move across the two lanes.
+// lane: a0 a1 b0 b1 | a2 a3 b2 b3. Eight frames' positions are kept as frames 0, 1, 4, 5 in a
+// and 2, 3, 6, 7 in b, which gives them in order, frames 0-3 | 4-7.
 template <int High> __attribute__((target("avx2"))) inline __m256i HalvesInLanes(__m256i a, __m256i b)
 {
     constexpr int Pick = High ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
@@ -109,19 +109,52 @@ struct SampleData {
 #endif
 
 #if defined(QUILL_MIXER_AVX2)
-    // Eight frames in the order of HalvesInLanes, from their positions: frames 0-3 in early,
-    // 4-7 in late. The pairs are read one by one (a gather is slower on some processors).
+    // Eight frames in order, from their positions (EightFrames: frames 0, 1, 4, 5 in early, 2,
+    // 3, 6, 7 in late). The pairs are read one by one (a gather is slower on some processors).
     __attribute__((target("avx2"))) void Eight(uint64_t position, uint64_t delta, __m256i early, __m256i late,
                                                __m256i& pairs, __m256i& fractions) const
     {
         const auto pair = [&](int k) { return SamplePair(data, position + uint64_t(k) * delta); };
         pairs = _mm256_setr_m128i(
-            _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(0), pair(1)), _mm_unpacklo_epi32(pair(4), pair(5))),
-            _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(2), pair(3)), _mm_unpacklo_epi32(pair(6), pair(7))));
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(0), pair(1)), _mm_unpacklo_epi32(pair(2), pair(3))),
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(4), pair(5)), _mm_unpacklo_epi32(pair(6), pair(7))));
         fractions = HalvesInLanes<0>(early, late);
     }
 #endif
 };
+
+#if defined(QUILL_MIXER_AVX2)
+
+// The sample data read by the eight-frame loops at steps up to two samples a frame: four
+// frames from the first's sample on then lie within eight samples (three steps and a fraction
+// reach at most six on), so each half reads one 16-byte window and picks its four pairs from
+// it with a byte shuffle, rather than reading pairs one by one. The window may reach seven
+// samples past the last pair's first sample: sample data and forward tables keep that many
+// spare samples after their end.
+struct SampleWindows {
+    static constexpr uint64_t LongestStep = uint64_t(2) << FractionBits;
+
+    const int16_t* data;
+
+    __attribute__((target("avx2"))) void Eight(uint64_t position, uint64_t delta, __m256i early, __m256i late,
+                                               __m256i& pairs, __m256i& fractions) const
+    {
+        const __m256i indices = HalvesInLanes<1>(early, late);
+        // Each frame's sample index less its half's first, as byte picks: 2k, 2k + 1, 2k + 2, 2k + 3.
+        const __m256i offsets = _mm256_sub_epi32(indices, _mm256_shuffle_epi32(indices, _MM_SHUFFLE(0, 0, 0, 0)));
+        const __m256i lowBytes = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4,
+                                                  4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+        const __m256i picks = _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_add_epi32(offsets, offsets), lowBytes),
+                                               _mm256_set1_epi32(0x03020100));
+        const auto window = [&](uint64_t at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (at >> FractionBits)));
+        };
+        pairs = _mm256_shuffle_epi8(_mm256_setr_m128i(window(position), window(position + 4 * delta)), picks);
+        fractions = HalvesInLanes<0>(early, late);
+    }
+};
+
+#endif
 
 // A loop table's entry at the position: the pair in its low half, the mask the fraction is
 // turned by in its high half.
@@ -151,8 +184,8 @@ struct LoopTable {
                                                __m256i& pairs, __m256i& fractions) const
     {
         const auto entry = [&](int k) { return int64_t(entries[(position + uint64_t(k) * delta) >> FractionBits]); };
-        const __m256i first = _mm256_setr_epi64x(entry(0), entry(1), entry(2), entry(3));
-        const __m256i last = _mm256_setr_epi64x(entry(4), entry(5), entry(6), entry(7));
+        const __m256i first = _mm256_setr_epi64x(entry(0), entry(1), entry(4), entry(5));
+        const __m256i last = _mm256_setr_epi64x(entry(2), entry(3), entry(6), entry(7));
         pairs = HalvesInLanes<0>(first, last);
         fractions = _mm256_xor_si256(HalvesInLanes<0>(early, late), HalvesInLanes<1>(first, last));
     }
@@ -214,9 +247,9 @@ __attribute__((target("avx2"))) inline __m256 EightGains(float gainLeft, float g
     return _mm256_setr_ps(gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight, gainLeft, gainRight);
 }
 
-// Interpolates eight frames from their sample pairs and fractions (in the order of
-// HalvesInLanes), with the same operations on the same values as Interpolate, and adds them
-// times the gains (left, right of frames 0-3, then of frames 4-7) to the frames at out.
+// Interpolates eight frames from their sample pairs and fractions (frames 0-7 in order), with the same operations on
+// the same values as Interpolate, and adds them times the gains (left, right of frames 0-3, then of frames 4-7) to the
+// frames at out.
 __attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i pairs, __m256i fractions,
                                                            __m256 gainsFirstFour, __m256 gainsLastFour)
 {
@@ -225,10 +258,9 @@ __attribute__((target("avx2"))) inline void AddEightFrames(float* out, __m256i p
     const __m256 w
         = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(InterpolationScale));
     const __m256 s = _mm256_add_ps(_mm256_cvtepi32_ps(s0), _mm256_mul_ps(w, _mm256_cvtepi32_ps(difference)));
-    // Each sample twice, for the left and right of its frame: frames 0-3 (lanes 0, 1, 4, 5),
-    // then 4-7 (lanes 2, 3, 6, 7).
-    const __m256 first = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(0, 0, 1, 1, 4, 4, 5, 5));
-    const __m256 last = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(2, 2, 3, 3, 6, 6, 7, 7));
+    // Each sample twice, for the left and right of its frame: frames 0-3, then 4-7.
+    const __m256 first = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+    const __m256 last = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
     _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(first, gainsFirstFour)));
     _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_mul_ps(last, gainsLastFour)));
 }
@@ -240,9 +272,9 @@ public:
     __attribute__((target("avx2"))) EightFrames(uint64_t position, uint64_t delta)
         : position(position),
           delta(delta),
-          early(_mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 2 * delta),
-                                   int64_t(position + 3 * delta))),
-          late(_mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(4 * delta)))),
+          early(_mm256_setr_epi64x(int64_t(position), int64_t(position + delta), int64_t(position + 4 * delta),
+                                   int64_t(position + 5 * delta))),
+          late(_mm256_add_epi64(early, _mm256_set1_epi64x(int64_t(2 * delta)))),
           step(_mm256_set1_epi64x(int64_t(8 * delta)))
     { }
 
@@ -264,8 +296,8 @@ public:
 private:
     uint64_t position;  // of the first of the eight frames
     uint64_t delta;
-    __m256i early;  // positions of frames 0-3, for their fractions
-    __m256i late;   // of frames 4-7
+    __m256i early;  // positions of frames 0, 1, 4 and 5, for their fractions
+    __m256i late;   // of frames 2, 3, 6 and 7
     __m256i step;
 };
 
@@ -321,6 +353,17 @@ __attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t fram
     return eight.Position();
 }
 
+// Runs an eight-frame loop on the source, or on sample data at steps up to two on its windows.
+template <class Source, class Loop> uint64_t ReadingEight(const Source& source, uint64_t, Loop&& loop)
+{
+    return loop(source);
+}
+
+template <class Loop> uint64_t ReadingEight(const SampleData& source, uint64_t delta, Loop&& loop)
+{
+    return delta <= SampleWindows::LongestStep ? loop(SampleWindows{source.data}) : loop(source);
+}
+
 // Sixteen values at a time, as the eight-wide loop below; returns how many it converted.
 __attribute__((target("avx2"))) int32_t ClipSixteen(int16_t* out, const float* in, int32_t values)
 {
@@ -352,7 +395,9 @@ uint64_t Ramped(float* out, int32_t frames, const Source& source, uint64_t posit
 #if defined(QUILL_MIXER_AVX2)
         if (frames >= 8 && mixerUsesAvx2) {
             i = frames & ~7;
-            position = MixRampedEight(out, i, source, position, delta, gains, increments);
+            position = ReadingEight(source, delta, [&](const auto& eight) {
+                return MixRampedEight(out, i, eight, position, delta, gains, increments);
+            });
         }
 #endif
         if (frames - i >= 4) {
@@ -391,7 +436,9 @@ uint64_t Settled(float* out, int32_t frames, const Source& source, uint64_t posi
 #if defined(QUILL_MIXER_AVX2)
     if (frames >= 8 && mixerUsesAvx2) {
         i = frames & ~7;
-        position = MixSettledEight(out, i, source, position, delta, gainLeft, gainRight);
+        position = ReadingEight(source, delta, [&](const auto& eight) {
+            return MixSettledEight(out, i, eight, position, delta, gainLeft, gainRight);
+        });
     }
 #endif
 #if defined(__SSE2__)

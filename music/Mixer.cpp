@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "music/LoopTable.h"
 #include "music/MixKernels.h"
 
@@ -33,6 +37,18 @@ void StorePosition(MixVoice& v, uint64_t position)
 {
     v.samplePos = int32_t(uint32_t(position >> FractionBits));
     v.samplePosFrac = uint32_t(position);
+}
+
+// Rounds as lrintf does (the current rounding mode, ties to even) without a call into the maths
+// library: ramps round their applied gains at the end of every segment, on the chain the next
+// segment's gains hang from.
+int32_t RoundToInt(float x)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    return int32_t(_mm_cvtss_si64(_mm_set_ss(x)));  // the instruction lrintf is made of here
+#else
+    return int32_t(lrintf(x));
+#endif
 }
 
 // A negative whole step cannot come from the sequencer; it is read as the largest step,
@@ -239,8 +255,8 @@ uint64_t MixSegment(MixVoice& v, const Source* source, float* out, int32_t frame
     float gainLeft = float(v.appliedLeft) / AppliedScale / GainScale;
     float gainRight = float(v.appliedRight) / AppliedScale / GainScale;
     position = MixRamped(out, frames, source, position, delta, gainLeft, gainRight, v.rampIncLeft, v.rampIncRight);
-    v.appliedLeft = int32_t(lrintf(gainLeft * GainScale * AppliedScale));
-    v.appliedRight = int32_t(lrintf(gainRight * GainScale * AppliedScale));
+    v.appliedLeft = RoundToInt(gainLeft * GainScale * AppliedScale);
+    v.appliedRight = RoundToInt(gainRight * GainScale * AppliedScale);
     v.rampRemaining -= frames;
     if (v.rampRemaining == 0) {
         v.rampIncLeft = 0.0f;

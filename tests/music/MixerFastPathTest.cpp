@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -291,6 +292,56 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
             EXPECT_EQ(ends[0].playDirection, ends[1].playDirection) << c.why << path;
             EXPECT_EQ(ends[0].appliedLeft, ends[1].appliedLeft) << c.why << path;
             EXPECT_EQ(ends[0].appliedRight, ends[1].appliedRight) << c.why << path;
+        }
+    }
+}
+
+TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
+{
+    // Sample data keeps 16 spare bytes after its last sample, and a forward loop's table as
+    // many after its last entry; at steps up to two the eight-frame loops read 16 bytes from a
+    // frame's sample on. Voices run to the very end of buffers allocated to exactly that size,
+    // at the largest steps read that way and around them, and at a small step (whole blocks of
+    // eight frames on the last sample), so that the address sanitizer
+    // catches a read past them.
+    constexpr uint32_t Length = 96;
+    const uint64_t steps[] = {(uint64_t(2) << 32) - 1, uint64_t(2) << 32, (uint64_t(2) << 32) + 1,
+                              uint64_t(1) << 32,       0x7FFFFFFF,        0x01000000};
+    std::mt19937 rng(31);
+    RestoreMixerPath restore;
+    for (const bool avx2 : Avx2Paths()) {
+        mixerUsesAvx2 = avx2;
+        for (const uint8_t kind : {LoopNone, LoopForward}) {
+            for (const uint64_t step : steps) {
+                std::unique_ptr<int16_t[]> data(new int16_t[Length + 8]());
+                for (uint32_t i = 0; i < Length; ++i)
+                    data[i] = int16_t(rng());
+                XmSample s{};
+                s.data = data.get();
+                s.length = Length;
+                s.bitsPerSample = 16;
+                s.loopKind = kind;
+                s.loopStart = kind == LoopNone ? 0 : Length - 40;
+                s.loopLength = kind == LoopNone ? Length : 40;
+                WriteGuardSample(s);
+                AttachLoopTable(s);
+                ASSERT_EQ(s.loopSamples != nullptr, kind == LoopForward);
+                MixVoice& v = mixVoices[0];
+                v = MixVoice{};
+                v.sample = &s;
+                v.samplePos = int32_t(Length - 50);
+                v.samplePosFrac = 0xFFFFFFFF;
+                v.stepWhole = int32_t(step >> 32);
+                v.stepFrac = uint32_t(step);
+                v.playDirection = PlayForward;
+                v.gainLeft = v.gainRight = 200;
+                v.appliedLeft = v.appliedRight = 200 * 256;
+                std::vector<float> out(2 * 20000);
+                MixVoices(out.data(), 20000);
+                EXPECT_EQ(v.sample == nullptr, kind == LoopNone) << "a sample without a loop ends";
+                v.sample = nullptr;
+                FreeLoopTable(s);
+            }
         }
     }
 }

@@ -62,7 +62,7 @@ struct TestSample {
         // The loop's table, as the loader gives it.
         const uint32_t tableLength = LoopTableLength(sample);
         if (tableLength > 0 && loopKind == LoopForward) {
-            loopSamples.resize(tableLength + 1);
+            loopSamples.resize(tableLength + ForwardTableSpare);
             WriteLoopSamples(sample, loopSamples.data());
             sample.loopSamples = loopSamples.data();
         } else if (tableLength > 0) {
