@@ -196,23 +196,42 @@ bool Playable(const MixVoice& v, const XmSample& s)
            && !((s.loopKind == LoopForward || s.loopKind == LoopPingPong) && s.loopLength == 0);
 }
 
-// Frames until the voice reaches its next loop point, or -1 when that lies beyond 2^31
-// frames. Going forward the loop point is the loop end (the sample's end once the position is
-// past the loop end); going backward it is the first position below the loop start.
-int64_t FramesToNextLoopPoint(const XmSample& s, uint64_t position, bool forward, uint64_t step)
+// How far the position is from the voice's next loop point. Going forward the loop point is the
+// loop end (the sample's end once the position is past the loop end); going backward it is the
+// first position below the loop start.
+uint64_t DistanceToNextLoopPoint(const XmSample& s, uint64_t position, bool forward)
 {
-    uint64_t distance;
     if (forward) {
         uint64_t endSample = std::min<uint64_t>(uint64_t(s.loopStart) + s.loopLength, s.length);
         if (position > endSample << FractionBits)
             endSample = s.length;
         const uint64_t end = endSample << FractionBits;
-        distance = position < end ? end - position : 0;
-    } else {
-        const uint64_t start = uint64_t(s.loopStart) << FractionBits;
-        distance = position >= start ? position - start + 1 : 0;
+        return position < end ? end - position : 0;
     }
-    return FramesToLoopPoint(distance, step);
+    const uint64_t start = uint64_t(s.loopStart) << FractionBits;
+    return position >= start ? position - start + 1 : 0;
+}
+
+// Frames until the voice reaches its next loop point, or -1 when that lies beyond 2^31 frames.
+int64_t FramesToNextLoopPoint(const XmSample& s, uint64_t position, bool forward, uint64_t step)
+{
+    return FramesToLoopPoint(DistanceToNextLoopPoint(s, position, forward), step);
+}
+
+// Steps a silent voice over all of the call's frames: straight on when they do not reach its
+// next loop point (a product tells, where FramesToNextLoopPoint divides), else folded onto its
+// loop by SkipSilentFrames. False when that declines; the caller then goes loop point by loop
+// point.
+bool StepSilentVoice(MixVoice& v, const XmSample& s, uint64_t position, int32_t frames, uint64_t step)
+{
+    const bool forward = v.playDirection == PlayForward;
+    const uint64_t distance = DistanceToNextLoopPoint(s, position, forward);
+    uint64_t travel = 0;
+    const bool reaches = distance == 0 || __builtin_mul_overflow(uint64_t(frames), step, &travel) || travel >= distance;
+    if (reaches)
+        return SkipSilentFrames(v, s, position, frames, step);
+    StorePosition(v, forward ? position + travel : position - travel);
+    return true;
 }
 
 // The walk round a voice's loop, and the phase of position on it.
@@ -345,6 +364,8 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames)
         if (!settled) {
             SetUpRamp(v);
             settled = v.rampRemaining == 0;
+            if (settled && Silent(v) && StepSilentVoice(v, s, position, remaining, step))
+                return;
             if (settled)
                 gains = GainsOf(v);
         }
