@@ -364,6 +364,76 @@ template <class Loop> uint64_t ReadingEight(const SampleData& source, uint64_t d
     return delta <= SampleWindows::LongestStep ? loop(SampleWindows{source.data}) : loop(source);
 }
 
+// Rounds the gains (left, right in the low lanes) to applied gains and back, lane by lane as
+// GainOfApplied(AppliedGainOf(gain)).
+__attribute__((target("avx2"))) inline __m128 RoundedGains(__m128 gains)
+{
+    const __m128 applied
+        = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(gains, _mm_set1_ps(255.0f)), _mm_set1_ps(256.0f))));
+    return _mm_div_ps(_mm_div_ps(applied, _mm_set1_ps(256.0f)), _mm_set1_ps(255.0f));
+}
+
+#endif
+
+// The first frame after frame `at` (at position atPosition) whose position is at or past the next
+// multiple of loopEvery.
+inline int64_t NextLoopPointFrame(int64_t at, uint64_t atPosition, uint64_t delta, uint64_t loopEvery)
+{
+    const uint64_t next = (atPosition / loopEvery + 1) * loopEvery;
+    return at + int64_t((next - atPosition + delta - 1) / delta);
+}
+
+#if defined(QUILL_MIXER_AVX2)
+
+// MixRampedEight with the gains rounded (RoundedGains) at each frame that is the first at or
+// past a multiple of loopEvery, up to and including the frame after the last. A block of eight
+// frames that holds no such frame sums its gains as MixRampedEight does; one that does, frame by
+// frame with the rounding where it falls.
+template <class Source>
+__attribute__((target("avx2"))) uint64_t MixRampedEightOverLoopPoints(float* out, int32_t frames, const Source& source,
+                                                                      uint64_t position, uint64_t delta, __m128& gains,
+                                                                      __m128 increments, uint64_t loopEvery)
+{
+    EightFrames eight(position, delta);
+    int64_t loopPoint = NextLoopPointFrame(0, position, delta, loopEvery);
+    __m128 g0 = gains;
+    for (int32_t i = 0; i + 7 < frames; i += 8) {
+        __m256 firstFour, lastFour;
+        if (loopPoint >= i + 8) {
+            const __m128 g1 = _mm_add_ps(g0, increments);
+            const __m128 g2 = _mm_add_ps(g1, increments);
+            const __m128 g3 = _mm_add_ps(g2, increments);
+            const __m128 g4 = _mm_add_ps(g3, increments);
+            const __m128 g5 = _mm_add_ps(g4, increments);
+            const __m128 g6 = _mm_add_ps(g5, increments);
+            const __m128 g7 = _mm_add_ps(g6, increments);
+            firstFour = _mm256_setr_m128(_mm_movelh_ps(g0, g1), _mm_movelh_ps(g2, g3));
+            lastFour = _mm256_setr_m128(_mm_movelh_ps(g4, g5), _mm_movelh_ps(g6, g7));
+            g0 = _mm_add_ps(g7, increments);
+        } else {
+            __m128 g[8];
+            for (int k = 0; k < 8; ++k) {
+                if (i + k == loopPoint) {
+                    g0 = RoundedGains(g0);
+                    loopPoint = NextLoopPointFrame(loopPoint, position + uint64_t(loopPoint) * delta, delta, loopEvery);
+                }
+                g[k] = g0;
+                g0 = _mm_add_ps(g0, increments);
+            }
+            firstFour = _mm256_setr_m128(_mm_movelh_ps(g[0], g[1]), _mm_movelh_ps(g[2], g[3]));
+            lastFour = _mm256_setr_m128(_mm_movelh_ps(g[4], g[5]), _mm_movelh_ps(g[6], g[7]));
+        }
+        __m256i pairs, fractions;
+        eight.Read(source, pairs, fractions);
+        AddEightFrames(out + 2 * i, pairs, fractions, firstFour, lastFour);
+        eight.Advance();
+    }
+    if (loopPoint == (frames & ~7))
+        g0 = RoundedGains(g0);
+    gains = g0;
+    return eight.Position();
+}
+
 // Sixteen values at a time, as the eight-wide loop below; returns how many it converted.
 __attribute__((target("avx2"))) int32_t ClipSixteen(int16_t* out, const float* in, int32_t values)
 {
@@ -464,7 +534,56 @@ uint64_t Settled(float* out, int32_t frames, const Source& source, uint64_t posi
     return position;
 }
 
+// Ramped, with the gains rounded to applied gains and back at each frame that is the first at or
+// past a multiple of loopEvery: eight frames at a time where the processor has AVX2, then in the
+// segments between those frames.
+template <class Source>
+uint64_t RampedOverLoopPoints(float* out, int32_t frames, const Source& source, uint64_t position, uint64_t delta,
+                              float& gainLeft, float& gainRight, float incLeft, float incRight, uint64_t loopEvery)
+{
+    int32_t done = 0;
+#if defined(QUILL_MIXER_AVX2)
+    if (frames >= 8 && mixerUsesAvx2) {
+        done = frames & ~7;
+        __m128 gains = _mm_setr_ps(gainLeft, gainRight, 0.0f, 0.0f);
+        const __m128 increments = _mm_setr_ps(incLeft, incRight, 0.0f, 0.0f);
+        position = ReadingEight(source, delta, [&](const auto& eight) {
+            return MixRampedEightOverLoopPoints(out, done, eight, position, delta, gains, increments, loopEvery);
+        });
+        gainLeft = _mm_cvtss_f32(gains);
+        gainRight = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+#endif
+    while (done < frames) {
+        const int64_t loopPoint = NextLoopPointFrame(done, position, delta, loopEvery);
+        const int32_t n = int32_t(std::min<int64_t>(loopPoint, frames)) - done;
+        position = Ramped(out + 2 * done, n, source, position, delta, gainLeft, gainRight, incLeft, incRight);
+        done += n;
+        if (done < frames) {
+            gainLeft = GainOfApplied(AppliedGainOf(gainLeft));
+            gainRight = GainOfApplied(AppliedGainOf(gainRight));
+        }
+    }
+    return position;
+}
+
 }  // namespace
+
+uint64_t MixRampedOverLoopPoints(float* out, int32_t frames, const int16_t* loopSamples, uint64_t position,
+                                 uint64_t delta, float& gainLeft, float& gainRight, float incLeft, float incRight,
+                                 uint64_t loopEvery)
+{
+    return RampedOverLoopPoints(out, frames, SampleData{loopSamples}, position, delta, gainLeft, gainRight, incLeft,
+                                incRight, loopEvery);
+}
+
+uint64_t MixRampedOverLoopPoints(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position,
+                                 uint64_t delta, float& gainLeft, float& gainRight, float incLeft, float incRight,
+                                 uint64_t loopEvery)
+{
+    return RampedOverLoopPoints(out, frames, LoopTable{loopPairs}, position, delta, gainLeft, gainRight, incLeft,
+                                incRight, loopEvery);
+}
 
 uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float& gainLeft,
                    float& gainRight, float incLeft, float incRight)

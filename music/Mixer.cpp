@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "music/LoopTable.h"
 #include "music/MixKernels.h"
 
@@ -25,8 +21,7 @@ void ResetVoices()
 
 namespace {
 
-constexpr float GainScale = 255.0f;     // gains run 0..255
-constexpr float AppliedScale = 256.0f;  // applied gains are 8.8 fixed point
+constexpr float GainScale = 255.0f;  // gains run 0..255
 
 uint64_t Position(const MixVoice& v)
 {
@@ -37,18 +32,6 @@ void StorePosition(MixVoice& v, uint64_t position)
 {
     v.samplePos = int32_t(uint32_t(position >> FractionBits));
     v.samplePosFrac = uint32_t(position);
-}
-
-// Rounds as lrintf does (the current rounding mode, ties to even) without a call into the maths
-// library: ramps round their applied gains at the end of every segment, on the chain the next
-// segment's gains hang from.
-int32_t RoundToInt(float x)
-{
-#if defined(__SSE2__) && defined(__x86_64__)
-    return int32_t(_mm_cvtss_si64(_mm_set_ss(x)));  // the instruction lrintf is made of here
-#else
-    return int32_t(lrintf(x));
-#endif
 }
 
 // A negative whole step cannot come from the sequencer; it is read as the largest step,
@@ -183,8 +166,8 @@ struct SettledGains {
 
 SettledGains GainsOf(const MixVoice& v)
 {
-    return {float(v.gainLeft) / GainScale, float(v.gainRight) / GainScale,
-            float(v.appliedLeft) / AppliedScale / GainScale, float(v.appliedRight) / AppliedScale / GainScale};
+    return {float(v.gainLeft) / GainScale, float(v.gainRight) / GainScale, GainOfApplied(v.appliedLeft),
+            GainOfApplied(v.appliedRight)};
 }
 
 // A position the sequencer never sets (outside the sample) or a loop of no length ends the
@@ -257,11 +240,12 @@ bool SameGainsForOddFrame(const SettledGains& gains)
 
 // Mixes frames of a sounding voice from position, reading the source (the sample data, or
 // the loop's table): along its gain ramp (advancing the ramp, rounding the applied gains at
-// the segment's end and settling them at the ramp's end), or at its settled gains. Returns the
-// position after them.
+// the segment's end and settling them at the ramp's end; on a table, loopEvery is the loop's
+// length and the gains are also rounded at each loop point on the way, where the sample data
+// would end a segment), or at its settled gains. Returns the position after them.
 template <class Source>
 uint64_t MixSegment(MixVoice& v, const Source* source, float* out, int32_t frames, uint64_t position, uint64_t delta,
-                    const SettledGains& gains)
+                    const SettledGains& gains, uint64_t loopEvery = 0)
 {
     if (v.rampRemaining == 0) {
         position = MixSettled(out, frames, source, position, delta, gains.left, gains.right);
@@ -271,11 +255,14 @@ uint64_t MixSegment(MixVoice& v, const Source* source, float* out, int32_t frame
         }
         return position;
     }
-    float gainLeft = float(v.appliedLeft) / AppliedScale / GainScale;
-    float gainRight = float(v.appliedRight) / AppliedScale / GainScale;
-    position = MixRamped(out, frames, source, position, delta, gainLeft, gainRight, v.rampIncLeft, v.rampIncRight);
-    v.appliedLeft = RoundToInt(gainLeft * GainScale * AppliedScale);
-    v.appliedRight = RoundToInt(gainRight * GainScale * AppliedScale);
+    float gainLeft = GainOfApplied(v.appliedLeft);
+    float gainRight = GainOfApplied(v.appliedRight);
+    position = loopEvery ? MixRampedOverLoopPoints(out, frames, source, position, delta, gainLeft, gainRight,
+                                                   v.rampIncLeft, v.rampIncRight, loopEvery)
+                         : MixRamped(out, frames, source, position, delta, gainLeft, gainRight, v.rampIncLeft,
+                                     v.rampIncRight);
+    v.appliedLeft = AppliedGainOf(gainLeft);
+    v.appliedRight = AppliedGainOf(gainRight);
     v.rampRemaining -= frames;
     if (v.rampRemaining == 0) {
         v.rampIncLeft = 0.0f;
@@ -306,11 +293,11 @@ bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64
 
 // Mixes a voice that OnLoopTable accepts along its loop's table from the phase of its position,
 // for as long as OnLoopTable goes on accepting it (a ramp down to silence ends the table's part)
-// or until the frames are mixed. A ramp is mixed in the segments the sample data would give it,
-// as its applied gains are rounded where each ends: up to each loop point (every loop length
-// of phase) and the ramp's end. Settled, it runs straight to the table's end, then goes back by
-// the table's length (whole walks). Stores the position and the direction; returns the frames
-// mixed. The table is the sample's samples or pairs, whichever it has.
+// or until the frames are mixed. It runs straight to the table's end (or the ramp's), then goes
+// back by the table's length (whole walks). A ramp's gains are rounded as they are where the
+// sample data ends a segment: at each loop point (every loop length of phase) on the way, by the
+// kernel, and at the run's end. Stores the position and the direction; returns the frames mixed.
+// The table is the sample's samples or pairs, whichever it has.
 template <class Entry>
 int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, const Entry* table, float* out, int32_t frames,
                        uint64_t position, uint64_t step, SettledGains& gains)
@@ -323,13 +310,10 @@ int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, const Entry* table, float
         const bool ramping = v.rampRemaining != 0;
         if (!ramping && (Silent(v) || !SameGainsForOddFrame(gains)))
             break;
-        const uint64_t to
-            = ramping ? uint64_t((phase >> FractionBits) / s.loopLength + 1) * walk.length  // the next loop point
-                      : tableEnd;
-        int32_t n = int32_t(std::min<uint64_t>(uint64_t(frames - done), (to - phase + step - 1) / step));
+        int32_t n = int32_t(std::min<uint64_t>(uint64_t(frames - done), (tableEnd - phase + step - 1) / step));
         if (ramping)
             n = std::min(n, v.rampRemaining);
-        phase = MixSegment(v, table, out + 2 * done, n, phase, step, gains);
+        phase = MixSegment(v, table, out + 2 * done, n, phase, step, gains, ramping ? walk.length : 0);
         done += n;
         if (phase >= tableEnd)
             phase -= tableEnd;

@@ -211,8 +211,9 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
     // Voices on a short loop are mixed along the loop's table; they must give the samples,
     // positions, directions and applied gains that mixing segment by segment between the loop
     // points gives, forward and ping-pong, at steps below, at and above 1, entering the loop
-    // from before it, through ramps (up, down to silence and cut by the end of a call), with
-    // and without AVX2.
+    // from before it, with frames landing exactly on loop points, through ramps (up, down to
+    // silence and cut by the end of a call; rounded at each loop point on the way), with and
+    // without AVX2.
     struct Case {
         uint8_t kind;
         uint32_t loopStart, loopLength;
@@ -221,11 +222,14 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
         int32_t direction;
         const char* why;
         uint32_t startBefore = 0;  // samples before the loop the voice starts; 0: inside it
+        uint32_t startFraction = 0x89ABCDEF;
     } cases[] = {
         {LoopForward, 20, 16, 0, 0x6A09E667, PlayForward, "forward, 16 samples, step 0.41"},
         {LoopForward, 0, 32, 1, 0, PlayForward, "forward from the sample's start, step 1 exactly"},
         {LoopForward, 7, 64, 1, 0x9E3779B9, PlayForward, "forward, 64 samples, step 1.62"},
         {LoopForward, 3, 16, 2, 0, PlayForward, "forward, 16 samples, step 2: a pass in eight frames exactly"},
+        {LoopForward, 4, 16, 1, 0, PlayForward,
+         "forward, 16 samples, step 1 from a whole sample: frames on loop points", 0, 0},
         {LoopForward, 3, 16, 3, 0x3C6EF372, PlayForward, "forward, 16 samples, step 3.24"},
         {LoopForward, 5, 5, 2, 0x12345678, PlayForward, "a loop shorter than one step"},
         {LoopForward, 40, 128, 1, 0x20000000, PlayForward, "forward, 128 samples, step 1.13: a pass in 114 frames"},
@@ -234,6 +238,8 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
         {LoopPingPong, 20, 16, 0, 0x6A09E667, PlayForward, "ping-pong, 16 samples, step 0.41"},
         {LoopPingPong, 0, 32, 1, 0, PlayForward, "ping-pong from the sample's start, step 1 exactly"},
         {LoopPingPong, 0, 16, 2, 0xBB67AE85, PlayBackward, "ping-pong at the sample's start, going back, step 2.73"},
+        {LoopPingPong, 6, 24, 2, 0, PlayForward,
+         "ping-pong, 24 samples, step 2 from a whole sample: frames on loop points", 0, 0},
         {LoopPingPong, 9, 128, 6, 0x510E527F, PlayForward, "ping-pong, 128 samples, step 6.32"},
         {LoopPingPong, 1, 3, 1, 0x80000000, PlayBackward, "ping-pong over fewer samples than one step"},
         {LoopPingPong, 30, 100, 0, 0xF0000000, PlayBackward, "ping-pong, 100 samples, step 0.94: a pass in 107 frames"},
@@ -257,7 +263,7 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
                 v = MixVoice{};
                 v.sample = &ts.sample;
                 v.samplePos = int32_t(c.startBefore ? c.loopStart - c.startBefore : c.loopStart + c.loopLength / 2);
-                v.samplePosFrac = 0x89ABCDEF;
+                v.samplePosFrac = c.startFraction;
                 v.stepWhole = c.stepWhole;
                 v.stepFrac = c.stepFrac;
                 v.playDirection = c.direction;
