@@ -129,37 +129,67 @@ struct SampleData {
 // frames from the first's sample on then lie within eight samples (three steps and a fraction
 // reach at most six on), so each half reads one 16-byte window and picks its four pairs from
 // it with a byte shuffle, rather than reading pairs one by one. The window may reach seven
-// samples past the last pair's first sample: sample data and forward tables keep that many
-// spare samples after their end.
-struct SampleWindows {
+// samples past the last pair's first sample: sample data and loop tables keep that many spare
+// samples after their end. Turning: a ping-pong loop's table, whose turns are read through
+// windows of their own and picked alike; where the walk goes backward, a frame takes its two
+// samples the other way round and turns its fraction.
+template <bool Turning> struct Windows {
     static constexpr uint64_t LongestStep = uint64_t(2) << FractionBits;
 
     const int16_t* data;
+    const uint8_t* turns;  // Turning only
 
     __attribute__((target("avx2"))) void Eight(uint64_t position, uint64_t delta, __m256i early, __m256i late,
                                                __m256i& pairs, __m256i& fractions) const
     {
         const __m256i indices = HalvesInLanes<1>(early, late);
-        // Each frame's sample index less its half's first, as byte picks: 2k, 2k + 1, 2k + 2, 2k + 3.
+        // Each frame's sample index less its half's first, in each byte of the frame's lane.
         const __m256i offsets = _mm256_sub_epi32(indices, _mm256_shuffle_epi32(indices, _MM_SHUFFLE(0, 0, 0, 0)));
         const __m256i lowBytes = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4,
                                                   4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
-        const __m256i picks = _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_add_epi32(offsets, offsets), lowBytes),
-                                               _mm256_set1_epi32(0x03020100));
-        const auto window = [&](uint64_t at) {
+        const __m256i spread = _mm256_shuffle_epi8(offsets, lowBytes);
+        // The byte picks of a pair: 2k, 2k + 1, 2k + 2, 2k + 3.
+        __m256i picks = _mm256_add_epi32(_mm256_add_epi32(spread, spread), _mm256_set1_epi32(0x03020100));
+        const uint64_t second = position + 4 * delta;
+        fractions = HalvesInLanes<0>(early, late);
+        if constexpr (Turning) {
+            const __m256i turned = _mm256_shuffle_epi8(TurnWindows(position, second), spread);
+            // The other way round: 2k + 2, 2k + 3, 2k, 2k + 1.
+            picks = _mm256_add_epi8(picks, _mm256_and_si256(turned, _mm256_set1_epi32(int32_t(0xFEFE0202))));
+            fractions = _mm256_xor_si256(fractions, turned);
+        }
+        pairs = _mm256_shuffle_epi8(SampleWindows(position, second), picks);
+    }
+
+    // The windows at two positions, in the low and high lanes.
+    __attribute__((target("avx2"))) __m256i SampleWindows(uint64_t low, uint64_t high) const
+    {
+        const auto window = [this](uint64_t at) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (at >> FractionBits)));
         };
-        pairs = _mm256_shuffle_epi8(_mm256_setr_m128i(window(position), window(position + 4 * delta)), picks);
-        fractions = HalvesInLanes<0>(early, late);
+        return _mm256_setr_m128i(window(low), window(high));
+    }
+
+    __attribute__((target("avx2"))) __m256i TurnWindows(uint64_t low, uint64_t high) const
+    {
+        const auto window = [this](uint64_t at) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(turns + (at >> FractionBits)));
+        };
+        return _mm256_setr_m128i(window(low), window(high));
     }
 };
 
+using SampleWindows = Windows<false>;
+
 #endif
 
-// A loop table's entry at the position: the pair in its low half, the mask the fraction is
-// turned by in its high half.
+// A ping-pong loop table's pair at the position: the pair in its low half, the mask the
+// fraction is turned by in its high half. The eight-frame loops read the table's samples and
+// turns instead at steps up to two (ReadingEight).
 struct LoopTable {
     const uint64_t* entries;
+    const int16_t* samples;
+    const uint8_t* turns;
 
     float One(uint64_t position) const
     {
@@ -361,7 +391,12 @@ template <class Source, class Loop> uint64_t ReadingEight(const Source& source, 
 
 template <class Loop> uint64_t ReadingEight(const SampleData& source, uint64_t delta, Loop&& loop)
 {
-    return delta <= SampleWindows::LongestStep ? loop(SampleWindows{source.data}) : loop(source);
+    return delta <= SampleWindows::LongestStep ? loop(SampleWindows{source.data, nullptr}) : loop(source);
+}
+
+template <class Loop> uint64_t ReadingEight(const LoopTable& source, uint64_t delta, Loop&& loop)
+{
+    return delta <= Windows<true>::LongestStep ? loop(Windows<true>{source.samples, source.turns}) : loop(source);
 }
 
 // Rounds the gains (left, right in the low lanes) to applied gains and back, lane by lane as
@@ -577,12 +612,12 @@ uint64_t MixRampedOverLoopPoints(float* out, int32_t frames, const int16_t* loop
                                 incRight, loopEvery);
 }
 
-uint64_t MixRampedOverLoopPoints(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position,
+uint64_t MixRampedOverLoopPoints(float* out, int32_t frames, const PingPongTable& table, uint64_t position,
                                  uint64_t delta, float& gainLeft, float& gainRight, float incLeft, float incRight,
                                  uint64_t loopEvery)
 {
-    return RampedOverLoopPoints(out, frames, LoopTable{loopPairs}, position, delta, gainLeft, gainRight, incLeft,
-                                incRight, loopEvery);
+    return RampedOverLoopPoints(out, frames, LoopTable{table.pairs, table.samples, table.turns}, position, delta,
+                                gainLeft, gainRight, incLeft, incRight, loopEvery);
 }
 
 uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float& gainLeft,
@@ -591,10 +626,11 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
     return Ramped(out, frames, SampleData{data}, position, delta, gainLeft, gainRight, incLeft, incRight);
 }
 
-uint64_t MixRamped(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position, uint64_t delta,
+uint64_t MixRamped(float* out, int32_t frames, const PingPongTable& table, uint64_t position, uint64_t delta,
                    float& gainLeft, float& gainRight, float incLeft, float incRight)
 {
-    return Ramped(out, frames, LoopTable{loopPairs}, position, delta, gainLeft, gainRight, incLeft, incRight);
+    return Ramped(out, frames, LoopTable{table.pairs, table.samples, table.turns}, position, delta, gainLeft, gainRight,
+                  incLeft, incRight);
 }
 
 uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
@@ -603,10 +639,11 @@ uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t po
     return Settled(out, frames, SampleData{data}, position, delta, gainLeft, gainRight);
 }
 
-uint64_t MixSettled(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position, uint64_t delta,
+uint64_t MixSettled(float* out, int32_t frames, const PingPongTable& table, uint64_t position, uint64_t delta,
                     float gainLeft, float gainRight)
 {
-    return Settled(out, frames, LoopTable{loopPairs}, position, delta, gainLeft, gainRight);
+    return Settled(out, frames, LoopTable{table.pairs, table.samples, table.turns}, position, delta, gainLeft,
+                   gainRight);
 }
 
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames)

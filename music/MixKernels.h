@@ -46,13 +46,21 @@ uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t pos
 uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
                     float gainRight);
 
-// The same two along a ping-pong loop's table of pairs (music/LoopTable.h) instead of the
-// sample data: a frame at position reads the sample pair of entry position >> 32 and its
-// fraction turned by the entry's mask, which gives what the sample data gives at the loop
-// position it stands for. (A forward loop's table is read as sample data.)
-uint64_t MixRamped(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position, uint64_t delta,
+// A ping-pong loop's table (music/LoopTable.h). (A forward loop's table is read as sample data.)
+struct PingPongTable {
+    const int16_t* samples;
+    const uint8_t* turns;
+    const uint64_t* pairs;
+};
+
+// The same two along a ping-pong loop's table instead of the sample data, which gives what the
+// sample data gives at the loop position each phase stands for: a frame at position reads the
+// samples and turn at entry position >> 32 (at steps up to two samples a frame, where the
+// eight-frame loops read windows of them), or the pair there and turns its fraction by the
+// pair's mask.
+uint64_t MixRamped(float* out, int32_t frames, const PingPongTable& table, uint64_t position, uint64_t delta,
                    float& gainLeft, float& gainRight, float incLeft, float incRight);
-uint64_t MixSettled(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position, uint64_t delta,
+uint64_t MixSettled(float* out, int32_t frames, const PingPongTable& table, uint64_t position, uint64_t delta,
                     float gainLeft, float gainRight);
 
 // MixRamped along a short loop's table, whose position is the phase of the loop's walk: the
@@ -62,7 +70,7 @@ uint64_t MixSettled(float* out, int32_t frames, const uint64_t* loopPairs, uint6
 uint64_t MixRampedOverLoopPoints(float* out, int32_t frames, const int16_t* loopSamples, uint64_t position,
                                  uint64_t delta, float& gainLeft, float& gainRight, float incLeft, float incRight,
                                  uint64_t loopEvery);
-uint64_t MixRampedOverLoopPoints(float* out, int32_t frames, const uint64_t* loopPairs, uint64_t position,
+uint64_t MixRampedOverLoopPoints(float* out, int32_t frames, const PingPongTable& table, uint64_t position,
                                  uint64_t delta, float& gainLeft, float& gainRight, float incLeft, float incRight,
                                  uint64_t loopEvery);
 

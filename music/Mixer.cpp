@@ -244,7 +244,7 @@ bool SameGainsForOddFrame(const SettledGains& gains)
 // length and the gains are also rounded at each loop point on the way, where the sample data
 // would end a segment), or at its settled gains. Returns the position after them.
 template <class Source>
-uint64_t MixSegment(MixVoice& v, const Source* source, float* out, int32_t frames, uint64_t position, uint64_t delta,
+uint64_t MixSegment(MixVoice& v, Source source, float* out, int32_t frames, uint64_t position, uint64_t delta,
                     const SettledGains& gains, uint64_t loopEvery = 0)
 {
     if (v.rampRemaining == 0) {
@@ -279,7 +279,7 @@ uint64_t MixSegment(MixVoice& v, const Source* source, float* out, int32_t frame
 // moves, taking eight frames or more to cross the table.
 bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
 {
-    if (!mixerUsesLoopTables || !(s.loopSamples || s.loopPairs))
+    if (!mixerUsesLoopTables || !s.loopSamples)
         return false;
     if (v.rampRemaining == 0 && (Silent(v) || !SameGainsForOddFrame(gains)))
         return false;
@@ -297,10 +297,10 @@ bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64
 // back by the table's length (whole walks). A ramp's gains are rounded as they are where the
 // sample data ends a segment: at each loop point (every loop length of phase) on the way, by the
 // kernel, and at the run's end. Stores the position and the direction; returns the frames mixed.
-// The table is the sample's samples or pairs, whichever it has.
-template <class Entry>
-int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, const Entry* table, float* out, int32_t frames,
-                       uint64_t position, uint64_t step, SettledGains& gains)
+// The table is a forward loop's samples or a ping-pong loop's PingPongTable.
+template <class Table>
+int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, Table table, float* out, int32_t frames, uint64_t position,
+                       uint64_t step, SettledGains& gains)
 {
     const LoopWalk walk = WalkOf(s);
     const uint64_t tableEnd = uint64_t(s.loopTableLength) << FractionBits;
@@ -354,9 +354,10 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames)
                 gains = GainsOf(v);
         }
         if (OnLoopTable(v, s, position, step, gains)) {
-            const int32_t done = s.loopSamples
-                                     ? MixOnLoopTable(v, s, s.loopSamples, out, remaining, position, step, gains)
-                                     : MixOnLoopTable(v, s, s.loopPairs, out, remaining, position, step, gains);
+            const int32_t done = s.loopKind == LoopPingPong
+                                     ? MixOnLoopTable(v, s, PingPongTable{s.loopSamples, s.loopTurns, s.loopPairs}, out,
+                                                      remaining, position, step, gains)
+                                     : MixOnLoopTable(v, s, s.loopSamples, out, remaining, position, step, gains);
             out += 2 * done;
             remaining -= done;
             continue;  // a voice the table no longer takes goes on the plain way

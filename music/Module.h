@@ -50,9 +50,10 @@ struct XmSample {
     uint8_t bitsPerSample;
     uint8_t loopKind;
     int8_t relativeNote;
-    // A short loop's table (music/LoopTable.h): samples for a forward loop, pairs for a
-    // ping-pong loop, or neither; owned with data.
+    // A short loop's table (music/LoopTable.h): the walk's samples, and for a ping-pong loop its
+    // turns and pairs; or none. Owned with data.
     int16_t* loopSamples;
+    uint8_t* loopTurns;
     uint64_t* loopPairs;
     uint32_t loopTableLength;
 };

@@ -247,12 +247,13 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
          60},
     };
     std::mt19937 rng(2024);
+    const std::vector<bool> paths = Avx2Paths();  // before the cases set the path
     RestoreMixerPath restoreAvx2;
     RestoreLoopTables restoreTables;
     for (const Case& c : cases) {
         TestSample ts(Noise(c.loopStart + c.loopLength + 11, rng), c.kind, c.loopStart, c.loopLength);
         const uint32_t seed = rng();
-        for (const bool avx2 : Avx2Paths()) {
+        for (const bool avx2 : paths) {
             mixerUsesAvx2 = avx2;
             std::vector<float> outs[2];
             MixVoice ends[2];
@@ -304,12 +305,12 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
 
 TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
 {
-    // Sample data keeps 16 spare bytes after its last sample, and a forward loop's table as
-    // many after its last entry; at steps up to two the eight-frame loops read 16 bytes from a
-    // frame's sample on. Voices run to the very end of buffers allocated to exactly that size,
-    // at the largest steps read that way and around them, and at a small step (whole blocks of
-    // eight frames on the last sample), so that the address sanitizer
-    // catches a read past them.
+    // Sample data keeps 16 spare bytes after its last sample, and a loop's table as many after
+    // its last samples (and 8 after its last turns); at steps up to two the eight-frame loops
+    // read 16 bytes of samples (8 of turns) from a frame's entry on. Voices run to the very end
+    // of buffers allocated to exactly that size, at the largest steps read that way and around
+    // them, and at a small step (whole blocks of eight frames on the last entry), so that the
+    // address sanitizer catches a read past them.
     constexpr uint32_t Length = 96;
     const uint64_t steps[] = {(uint64_t(2) << 32) - 1, uint64_t(2) << 32, (uint64_t(2) << 32) + 1,
                               uint64_t(1) << 32,       0x7FFFFFFF,        0x01000000};
@@ -317,7 +318,7 @@ TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
     RestoreMixerPath restore;
     for (const bool avx2 : Avx2Paths()) {
         mixerUsesAvx2 = avx2;
-        for (const uint8_t kind : {LoopNone, LoopForward}) {
+        for (const uint8_t kind : {LoopNone, LoopForward, LoopPingPong}) {
             for (const uint64_t step : steps) {
                 std::unique_ptr<int16_t[]> data(new int16_t[Length + 8]());
                 for (uint32_t i = 0; i < Length; ++i)
@@ -331,7 +332,7 @@ TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
                 s.loopLength = kind == LoopNone ? Length : 40;
                 WriteGuardSample(s);
                 AttachLoopTable(s);
-                ASSERT_EQ(s.loopSamples != nullptr, kind == LoopForward);
+                ASSERT_EQ(s.loopSamples != nullptr, kind != LoopNone);
                 MixVoice& v = mixVoices[0];
                 v = MixVoice{};
                 v.sample = &s;

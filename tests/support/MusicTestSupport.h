@@ -40,6 +40,7 @@ protected:
 struct TestSample {
     std::vector<int16_t> data;
     std::vector<int16_t> loopSamples;
+    std::vector<uint8_t> loopTurns;
     std::vector<uint64_t> loopPairs;
     XmSample sample{};
 
@@ -61,11 +62,15 @@ struct TestSample {
         WriteGuardSample(sample);
         // The loop's table, as the loader gives it.
         const uint32_t tableLength = LoopTableLength(sample);
-        if (tableLength > 0 && loopKind == LoopForward) {
-            loopSamples.resize(tableLength + ForwardTableSpare);
+        if (tableLength > 0) {
+            loopSamples.resize(tableLength + LoopTableSpare);
             WriteLoopSamples(sample, loopSamples.data());
             sample.loopSamples = loopSamples.data();
-        } else if (tableLength > 0) {
+        }
+        if (tableLength > 0 && loopKind == LoopPingPong) {
+            loopTurns.resize(tableLength + LoopTableSpare);
+            WriteLoopTurns(sample, loopTurns.data());
+            sample.loopTurns = loopTurns.data();
             loopPairs.resize(tableLength);
             WriteLoopPairs(sample, loopPairs.data());
             sample.loopPairs = loopPairs.data();
