@@ -352,38 +352,8 @@ __attribute__((target("avx2"))) uint64_t MixSettledEight(float* out, int32_t fra
     return eight.Position();
 }
 
-// Eight frames at a time along a ramp, as the four-frame loop in MixRamped: the gains (left,
-// right in the low lanes) are summed frame by frame as there, the rest runs in eight lanes as
-// in MixSettledEight. Leaves the gains where the ramp reached; returns the position after the
-// frames.
-template <class Source>
-__attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t frames, const Source& source,
-                                                        uint64_t position, uint64_t delta, __m128& gains,
-                                                        __m128 increments)
-{
-    EightFrames eight(position, delta);
-    __m128 g0 = gains;
-    for (int32_t i = 0; i + 7 < frames; i += 8) {
-        const __m128 g1 = _mm_add_ps(g0, increments);
-        const __m128 g2 = _mm_add_ps(g1, increments);
-        const __m128 g3 = _mm_add_ps(g2, increments);
-        const __m128 g4 = _mm_add_ps(g3, increments);
-        const __m128 g5 = _mm_add_ps(g4, increments);
-        const __m128 g6 = _mm_add_ps(g5, increments);
-        const __m128 g7 = _mm_add_ps(g6, increments);
-        const __m256 firstFour = _mm256_setr_m128(_mm_movelh_ps(g0, g1), _mm_movelh_ps(g2, g3));
-        const __m256 lastFour = _mm256_setr_m128(_mm_movelh_ps(g4, g5), _mm_movelh_ps(g6, g7));
-        g0 = _mm_add_ps(g7, increments);
-        __m256i pairs, fractions;
-        eight.Read(source, pairs, fractions);
-        AddEightFrames(out + 2 * i, pairs, fractions, firstFour, lastFour);
-        eight.Advance();
-    }
-    gains = g0;
-    return eight.Position();
-}
-
-// Runs an eight-frame loop on the source, or on sample data at steps up to two on its windows.
+// Runs an eight-frame loop on the source; at steps up to two, on windows of sample data or of a
+// ping-pong table's samples and turns instead.
 template <class Source, class Loop> uint64_t ReadingEight(const Source& source, uint64_t, Loop&& loop)
 {
     return loop(source);
@@ -420,17 +390,19 @@ inline int64_t NextLoopPointFrame(int64_t at, uint64_t atPosition, uint64_t delt
 
 #if defined(QUILL_MIXER_AVX2)
 
-// MixRampedEight with the gains rounded (RoundedGains) at each frame that is the first at or
-// past a multiple of loopEvery, up to and including the frame after the last. A block of eight
-// frames that holds no such frame sums its gains as MixRampedEight does; one that does, frame by
-// frame with the rounding where it falls.
+// Eight frames at a time along a ramp, as the four-frame loop in MixRamped: the gains (left,
+// right in the low lanes) are summed frame by frame as there, the rest runs in eight lanes as
+// in MixSettledEight. With loopEvery (not 0), the gains are also rounded (RoundedGains) at each
+// frame that is the first at or past a multiple of it, up to and including the frame after the
+// last; a block of eight frames that holds such a frame is summed frame by frame. Leaves the
+// gains where the ramp reached; returns the position after the frames.
 template <class Source>
-__attribute__((target("avx2"))) uint64_t MixRampedEightOverLoopPoints(float* out, int32_t frames, const Source& source,
-                                                                      uint64_t position, uint64_t delta, __m128& gains,
-                                                                      __m128 increments, uint64_t loopEvery)
+__attribute__((target("avx2"))) uint64_t MixRampedEight(float* out, int32_t frames, const Source& source,
+                                                        uint64_t position, uint64_t delta, __m128& gains,
+                                                        __m128 increments, uint64_t loopEvery)
 {
     EightFrames eight(position, delta);
-    int64_t loopPoint = NextLoopPointFrame(0, position, delta, loopEvery);
+    int64_t loopPoint = loopEvery ? NextLoopPointFrame(0, position, delta, loopEvery) : INT64_MAX;
     __m128 g0 = gains;
     for (int32_t i = 0; i + 7 < frames; i += 8) {
         __m256 firstFour, lastFour;
@@ -501,7 +473,7 @@ uint64_t Ramped(float* out, int32_t frames, const Source& source, uint64_t posit
         if (frames >= 8 && mixerUsesAvx2) {
             i = frames & ~7;
             position = ReadingEight(source, delta, [&](const auto& eight) {
-                return MixRampedEight(out, i, eight, position, delta, gains, increments);
+                return MixRampedEight(out, i, eight, position, delta, gains, increments, 0);
             });
         }
 #endif
@@ -583,7 +555,7 @@ uint64_t RampedOverLoopPoints(float* out, int32_t frames, const Source& source, 
         __m128 gains = _mm_setr_ps(gainLeft, gainRight, 0.0f, 0.0f);
         const __m128 increments = _mm_setr_ps(incLeft, incRight, 0.0f, 0.0f);
         position = ReadingEight(source, delta, [&](const auto& eight) {
-            return MixRampedEightOverLoopPoints(out, done, eight, position, delta, gains, increments, loopEvery);
+            return MixRampedEight(out, done, eight, position, delta, gains, increments, loopEvery);
         });
         gainLeft = _mm_cvtss_f32(gains);
         gainRight = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)));
