@@ -4,7 +4,8 @@
 #   - the player against libxmp (one pass of each song, multiples of real time, ratio): the
 #     built-in song, a 32-channel stress song, a 10-channel song with pitch effects and an
 #     8-channel chiptune song of short sample loops; and our cost per voice-frame of each, with
-#     the chiptune song's against the stress song's
+#     the chiptune song's against the stress song's; and what the loop tables buy (the songs with
+#     and without them, taking turns in one process)
 #   - the metaball surface per frame at several blob positions
 #   - GIF decoding of the logo and of a large generated picture against giflib
 #   - start-up to the first frame (median of fresh processes), where it goes step by step,
@@ -42,6 +43,9 @@ echo "built ($build_type); load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(n
 
 section "player: ours against libxmp"
 "$build/bench/player/player_bench" --reps "$reps" | tee "$work/player.txt"
+
+section "player: ours with and without the loop tables (taking turns in one process)"
+"$build/bench/player/player_bench" --reps "$reps" --without tables | tee "$work/tables.txt"
 
 section "metaballs: SampleField + BuildSurface per frame (CPU time, median of $reps)"
 "$build/bench/metaballs/metaball_bench" --benchmark_filter='BM_SurfaceFrame' --benchmark_repetitions="$reps" \
@@ -108,6 +112,8 @@ if [[ -n $chiptune_ns && -n $stress_ns ]]; then
     'BEGIN { printf "%s vs %s ns = %.2f", a, b, a / b }')" "<= 1.3" \
     "$(awk -v a="$chiptune_ns" -v b="$stress_ns" 'BEGIN { print (a <= 1.3 * b ? "ok" : "MISSED") }')"
 fi
+tables_gain=$(awk '$1 == "chiptune-8ch" && $2 ~ /^[0-9]+$/ { print $5 }' "$work/tables.txt")
+[[ -n $tables_gain ]] && row "  chiptune without/with loop tables" "$tables_gain x the time (same output: turns in one process)" "" ""
 row "metaball frame CPU, worst position" "$metaball_worst us (elapsed $metaball_positions ms)" "<= 40 us" \
   "$(awk -v w="$metaball_worst" 'BEGIN { print (w <= 40 ? "ok" : "MISSED") }')"
 for image in Logo Large; do

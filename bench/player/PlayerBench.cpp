@@ -2,7 +2,7 @@
 // seconds), from loading the bytes to the last frame, offline at 44100 Hz stereo, in
 // multiples of real time (audio seconds per CPU second) and their ratio.
 //
-//   player_bench [--reps N] [--seconds S] [--hash] [--only NAME] [SONG.xm ...]
+//   player_bench [--reps N] [--seconds S] [--hash] [--only NAME] [--without PATH] [SONG.xm ...]
 //
 // The songs are the built-in song (when this build has one), a 32-channel stress song, a
 // 10-channel song with pitch effects on every channel, an 8-channel chiptune song of short
@@ -10,6 +10,9 @@
 // per voice-frame (CPU time over the frames times the voices sounding in them) compares the
 // songs with each other. --hash prints a hash of each song's output
 // instead of timing it, so that a change to the mixer can be shown to leave the output unchanged.
+// --without tables (or avx2) times our player with and without the mixer's loop tables (or its
+// AVX2 loops) instead, taking turns in one process: what the fast path buys, with the machine's
+// drift hitting both ways alike.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +27,8 @@
 #include "bench/player/ChiptuneSong.h"
 #include "bench/player/EffectSong.h"
 #include "bench/player/StressSong.h"
+#include "music/MixKernels.h"
+#include "music/Mixer.h"
 
 namespace {
 
@@ -112,6 +117,77 @@ bool Time(const Song& song, int reps, Timing& timing)
     return true;
 }
 
+// Our player with and without a fast path (the switch), taking turns: which way goes first
+// alternates, and the ratio is the median of each turn's own ratio. The two ways must give the
+// same output.
+struct PathTiming {
+    int turns = 0;
+    double withSeconds = 0.0;
+    double withoutSeconds = 0.0;
+    double ratio = 0.0;  // without over with
+    bool sameOutput = false;
+};
+
+bool TimeWithout(const Song& song, int reps, bool& fastPath, PathTiming& timing)
+{
+    const bool saved = fastPath;
+    std::vector<double> with, without, ratios;
+    uint64_t hashes[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        fastPath = k == 1;
+        hashes[k] = RenderWithOurs(song.bytes, song.frames, true).hash;
+    }
+    double total = 0.0;
+    bool ok = true;
+    for (int turn = 0; ok && (turn < reps || total < 2 * MinSecondsPerPlayer); ++turn) {
+        double seconds[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const int way = (turn + k) % 2;  // 1: with the fast path
+            fastPath = way == 1;
+            const RenderRun run = RenderWithOurs(song.bytes, song.frames, false);
+            ok = ok && run.ok;
+            seconds[way] = run.cpuSeconds;
+            total += run.cpuSeconds;
+        }
+        with.push_back(seconds[1]);
+        without.push_back(seconds[0]);
+        ratios.push_back(seconds[0] / std::max(seconds[1], 1e-9));
+    }
+    fastPath = saved;
+    timing.turns = int(with.size());
+    timing.withSeconds = Median(with);
+    timing.withoutSeconds = Median(without);
+    timing.ratio = Median(ratios);
+    timing.sameOutput = hashes[0] == hashes[1];
+    return ok;
+}
+
+int RunWithout(const std::vector<Song>& songs, int reps, const std::string& path)
+{
+    bool& fastPath = path == "avx2" ? mixerUsesAvx2 : mixerUsesLoopTables;
+    if (path == "avx2" && !mixerUsesAvx2) {
+        std::printf("this processor has no AVX2: nothing to compare\n");
+        return 0;
+    }
+    std::printf("player: ours with and without %s, taking turns in one process; process CPU time, median of %d or "
+                "more turns\n",
+                path == "avx2" ? "the AVX2 loops" : "the loop tables", reps);
+    std::printf("%-16s %5s %10s %12s %15s %12s\n", "song", "turns", "with ms", "without ms", "without/with", "output");
+    bool failed = false;
+    for (const Song& song : songs) {
+        PathTiming t;
+        if (!TimeWithout(song, reps, fastPath, t)) {
+            std::fprintf(stderr, "player_bench: %s failed to render\n", song.name.c_str());
+            failed = true;
+            continue;
+        }
+        std::printf("%-16s %5d %10.1f %12.1f %15.2f %12s\n", song.name.c_str(), t.turns, 1e3 * t.withSeconds,
+                    1e3 * t.withoutSeconds, t.ratio, t.sameOutput ? "same" : "DIFFERS");
+        failed = failed || !t.sameOutput;
+    }
+    return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -129,6 +205,9 @@ int main(int argc, char** argv)
     app.add_flag("--hash", hash, "print a hash of each output instead of timing");
     app.add_option("--only", only,
                    "run only the song of this name (built-in, stress-32ch, effects-10ch, chiptune-8ch or a file name)");
+    std::string without;
+    app.add_option("--without", without, "time ours with and without a fast path of the mixer instead")
+        ->check(CLI::IsMember({"tables", "avx2"}));
     app.add_option("songs", paths, "more XM files");
     CLI11_PARSE(app, argc, argv);
 
@@ -160,6 +239,8 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!without.empty())
+        return RunWithout(songs, reps, without);
     if (hash) {
         for (const Song& song : songs) {
             const RenderRun ours = RenderWithOurs(song.bytes, song.frames, true);
