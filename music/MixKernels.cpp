@@ -153,16 +153,16 @@ template <bool Turning> struct Windows {
         const uint64_t second = position + 4 * delta;
         fractions = HalvesInLanes<0>(early, late);
         if constexpr (Turning) {
-            const __m256i turned = _mm256_shuffle_epi8(TurnWindows(position, second), spread);
+            const __m256i turned = _mm256_shuffle_epi8(ReadTurns(position, second), spread);
             // The other way round: 2k + 2, 2k + 3, 2k, 2k + 1.
             picks = _mm256_add_epi8(picks, _mm256_and_si256(turned, _mm256_set1_epi32(int32_t(0xFEFE0202))));
             fractions = _mm256_xor_si256(fractions, turned);
         }
-        pairs = _mm256_shuffle_epi8(SampleWindows(position, second), picks);
+        pairs = _mm256_shuffle_epi8(ReadSamples(position, second), picks);
     }
 
-    // The windows at two positions, in the low and high lanes.
-    __attribute__((target("avx2"))) __m256i SampleWindows(uint64_t low, uint64_t high) const
+    // The windows of samples (of turns) at two positions, in the low and high lanes.
+    __attribute__((target("avx2"))) __m256i ReadSamples(uint64_t low, uint64_t high) const
     {
         const auto window = [this](uint64_t at) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (at >> FractionBits)));
@@ -170,7 +170,7 @@ template <bool Turning> struct Windows {
         return _mm256_setr_m128i(window(low), window(high));
     }
 
-    __attribute__((target("avx2"))) __m256i TurnWindows(uint64_t low, uint64_t high) const
+    __attribute__((target("avx2"))) __m256i ReadTurns(uint64_t low, uint64_t high) const
     {
         const auto window = [this](uint64_t at) {
             return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(turns + (at >> FractionBits)));

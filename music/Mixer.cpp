@@ -273,15 +273,19 @@ uint64_t MixSegment(MixVoice& v, Source source, float* out, int32_t frames, uint
     return position;
 }
 
-// Whether the voice can be mixed along its loop's table from here (MixOnLoopTable): it sounds
-// (its ramp runs, or it is settled, not silent, with the same gains for an odd last frame), its
-// loop has a table, it plays inside the loop going forward or inside a ping-pong loop, and it
-// moves, taking eight frames or more to cross the table.
+// Whether the voice's gains let it be mixed along a table: its ramp runs, or it is settled, not
+// silent, with the same gains for an odd last frame.
+bool GainsSuitTable(const MixVoice& v, const SettledGains& gains)
+{
+    return v.rampRemaining != 0 || (!Silent(v) && SameGainsForOddFrame(gains));
+}
+
+// Whether the voice can be mixed along its loop's table from here (MixOnLoopTable): its gains
+// suit it, its loop has a table, it plays inside the loop going forward or inside a ping-pong
+// loop, and it moves, taking eight frames or more to cross the table.
 bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
 {
-    if (!mixerUsesLoopTables || !s.loopSamples)
-        return false;
-    if (v.rampRemaining == 0 && (Silent(v) || !SameGainsForOddFrame(gains)))
+    if (!mixerUsesLoopTables || !s.loopSamples || !GainsSuitTable(v, gains))
         return false;
     const bool forward = v.playDirection == PlayForward;
     if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)))
@@ -306,10 +310,8 @@ int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, Table table, float* out, 
     const uint64_t tableEnd = uint64_t(s.loopTableLength) << FractionBits;
     uint64_t phase = PhaseOf(v, walk, position);
     int32_t done = 0;
-    while (done < frames) {
+    while (done < frames && GainsSuitTable(v, gains)) {
         const bool ramping = v.rampRemaining != 0;
-        if (!ramping && (Silent(v) || !SameGainsForOddFrame(gains)))
-            break;
         int32_t n = int32_t(std::min<uint64_t>(uint64_t(frames - done), (tableEnd - phase + step - 1) / step));
         if (ramping)
             n = std::min(n, v.rampRemaining);
