@@ -29,7 +29,7 @@ group_packages() {
     bench)
       echo libxmp-dev libgif-dev ;;
     web)
-      echo emscripten cmake ninja-build gzip ;;
+      echo emscripten cmake ninja-build gzip python3 ;;
     web-test)
       echo chromium python3 python3-websocket ;;
     *)

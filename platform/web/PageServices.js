@@ -1,18 +1,25 @@
 // The page's services for the web backend (declared in PageServices.h): the dialog, keys, full
 // screen and cursor, the WebGL context and the frame pacing, the tick count and the Web Audio
-// device. The page (index.html) may set these hooks on Module before the program starts:
-//   Module.quillClock()          the tick count instead of performance.now() (tests)
+// device. The page around the program (Page.js) or a test may set these on Module before the
+// program starts:
+//   Module.quillClock()          the tick count instead of performance.now()
 //   Module.onFrame()             a frame has been drawn and is about to be shown
-//   Module.onAudioChunk(pcm)     16-bit interleaved frames just handed to Web Audio
+//   Module.onRunning()           the first frame is shown
+//   Module.onSoundState(state)   the audio output is running, suspended or closed
 //   Module.onEnded(exitCode)     the program has returned
+// and these are set here for the page: Module.quillHalt() stops frames, keys and sound for
+// good (the page failed), Module.quillEnd() ends the intro as Escape does, Module.quillAudio
+// tells what the output played and its underruns.
 mergeInto(LibraryManager.library, {
+  $QuillPage__postset: 'Module.quillHalt = QuillPage.halt; Module.quillEnd = QuillPage.end; Module.quillAudio = QuillPage.sound;',
+  $QuillPage__deps: ['PageAudioClose', 'WebKeyDown'],
   $QuillPage: {
     keyListener: null,
     context: 0,
-    audio: null,  // {context, node, ring, ringBytes, readPosition, played}
-    lastContext: null,
-    underruns: 0,
-    pulls: 0,
+    halted: false,
+    running: false,
+    audio: null,  // {context, sink, ring, ringBytes, readPosition, position, handed}
+    sound: {played: 0, underruns: 0, rate: 0, worklet: false, lastContext: null},
 
     // The page's dialog (elements #box, #box-caption, #box-text, #box-yes, #box-no, #box-ok).
     // answer(true) for Yes or OK, answer(false) for No.
@@ -49,47 +56,101 @@ mergeInto(LibraryManager.library, {
       (question ? yes : ok).focus();
     },
 
-    // Copies the next frames of the ring into the output, counts the bytes taken, and lets
-    // the player refill behind them.
-    pull: function(e) {
+    // Frames about one second ahead of the output, handed over in chunks of about 46 ms: a
+    // stalled page (half a second, or a hidden tab's timers once a second) finds the output
+    // still playing when it runs again. The ring (two seconds) always holds what is handed.
+    QueueFrames: 44100,
+    ChunkFrames: 2048,
+
+    // Hands the ring's next frames to the output while it holds less than QueueFrames, and lets
+    // the player refill the blocks just handed over.
+    hand: function() {
       var audio = QuillPage.audio;
-      var left = e.outputBuffer.getChannelData(0);
-      var right = e.outputBuffer.getChannelData(1);
-      var frames = left.length;
-      if (!audio || !audio.ring) {
-        left.fill(0);
-        right.fill(0);
-        return;
+      if (!audio || !audio.ring || !audio.sink) return;
+      while (audio.handed - QuillPage.sound.played < QuillPage.QueueFrames) {
+        var frames = Math.min(QuillPage.ChunkFrames, (audio.ringBytes - audio.readPosition) >> 2);
+        var start = (audio.ring + audio.readPosition) >> 1;
+        audio.sink(HEAP16.slice(start, start + 2 * frames));
+        audio.readPosition = (audio.readPosition + 4 * frames) % audio.ringBytes;
+        audio.handed += frames;
+        audio.position = (audio.position + 4 * frames) >>> 0;
+        _WebAudioPulled();
       }
-      // A buffer whose start the audio clock has already passed was not there in time.
-      if (e.playbackTime < audio.context.currentTime) QuillPage.underruns++;
-      QuillPage.pulls++;
-      var chunk = Module.onAudioChunk ? new Int16Array(frames * 2) : null;
-      var ringSamples = audio.ringBytes >> 1;
-      var at = audio.readPosition >> 1;
-      var base = audio.ring >> 1;
-      for (var i = 0; i < frames; i++) {
-        var l = HEAP16[base + at];
-        var r = HEAP16[base + at + 1];
-        if (chunk) {
-          chunk[2 * i] = l;
-          chunk[2 * i + 1] = r;
-        }
-        left[i] = l / 32768;
-        right[i] = r / 32768;
-        at += 2;
-        if (at === ringSamples) at = 0;
-      }
-      audio.readPosition = at << 1;
-      audio.played = (audio.played + frames * 4) >>> 0;
-      if (chunk) Module.onAudioChunk(chunk);
-      _WebAudioPulled();
     },
 
-    // A click or key press resumes audio that the browser held back for want of one.
-    resumeOnGesture: function() {
+    // What the output reports: frames played and underruns so far.
+    heard: function(played, underruns) {
+      QuillPage.sound.played = played;
+      QuillPage.sound.underruns = underruns;
+      QuillPage.hand();
+    },
+
+    // The output: an AudioWorklet where the page has one, else the same queue on this thread.
+    connect: function(audio) {
+      var context = audio.context;
+      if (context.audioWorklet && typeof AudioWorkletNode === 'function') {
+        var url = QuillAudioWorkletUrl();
+        context.audioWorklet.addModule(url).then(function() {
+          if (QuillPage.audio !== audio) return;
+          var node = new AudioWorkletNode(context, 'quill-audio',
+                                          {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
+          node.port.onmessage = function(e) { QuillPage.heard(e.data.played, e.data.underruns); };
+          audio.node = node;
+          audio.sink = function(samples) { node.port.postMessage(samples, [samples.buffer]); };
+          QuillPage.sound.worklet = true;
+          QuillPage.start(audio);
+        }, function(error) {
+          console.warn('audio worklet refused (' + error + '); playing on the page\'s thread');
+          if (QuillPage.audio === audio) QuillPage.connectOnPage(audio);
+        });
+      } else {
+        QuillPage.connectOnPage(audio);
+      }
+    },
+
+    connectOnPage: function(audio) {
+      var queue = new QuillAudioQueue();
+      var node = audio.context.createScriptProcessor(4096, 0, 2);
+      node.onaudioprocess = function(e) {
+        queue.fill(e.outputBuffer.getChannelData(0), e.outputBuffer.getChannelData(1));
+        QuillPage.heard(queue.played, queue.underruns);
+      };
+      audio.node = node;
+      audio.sink = function(samples) { queue.push(samples); };
+      QuillPage.start(audio);
+    },
+
+    // Plays once both the ring and the output are there.
+    start: function(audio) {
+      if (!audio.ring || !audio.node || audio.connected) return;
+      audio.node.connect(audio.context.destination);
+      audio.connected = true;
+      QuillPage.hand();
+      QuillPage.resume();
+    },
+
+    // Browsers hold sound back until the visitor has done something on the page; any click,
+    // tap or key starts it.
+    resume: function() {
       var audio = QuillPage.audio;
-      if (audio && audio.context.state === 'suspended') audio.context.resume();
+      if (audio && audio.context.state === 'suspended') audio.context.resume().catch(function() {});
+    },
+
+    soundState: function() {
+      var audio = QuillPage.audio;
+      if (Module.onSoundState) Module.onSoundState(audio ? audio.context.state : 'closed');
+    },
+
+    // Stops frames, keys and sound for good: the page has failed and says why.
+    halt: function() {
+      QuillPage.halted = true;
+      if (QuillPage.keyListener) window.removeEventListener('keydown', QuillPage.keyListener);
+      QuillPage.keyListener = null;
+      if (QuillPage.audio) _PageAudioClose();
+    },
+
+    end: function() {
+      if (!QuillPage.halted) _WebKeyDown(27);
     },
   },
 
@@ -108,23 +169,25 @@ mergeInto(LibraryManager.library, {
       window.removeEventListener('keydown', QuillPage.keyListener);
       QuillPage.keyListener = null;
     }
-    if (!listen) return;
+    if (!listen || QuillPage.halted) return;
+    // Space, the arrows and the page keys would scroll the page; Escape would leave full screen.
+    var kept = ['Escape', ' ', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'End'];
     QuillPage.keyListener = function(e) {
-      var escape = e.key === 'Escape';
-      if (escape) e.preventDefault();
-      _WebKeyDown(escape ? 27 : e.keyCode);
+      if (kept.indexOf(e.key) >= 0) e.preventDefault();
+      _WebKeyDown(e.key === 'Escape' ? 27 : e.keyCode);
     };
     window.addEventListener('keydown', QuillPage.keyListener);
   },
 
-  // Full screen needs the user's gesture; the answer to the question has just given one.
+  // Full screen needs the user's gesture; the answer to the question has just given one. The
+  // canvas's frame goes full screen with it, so that the page's controls show there too.
   PageRequestFullscreen: function() {
-    var canvas = Module.canvas;
-    if (!document.fullscreenEnabled || !canvas.requestFullscreen) return 0;
+    var stage = Module.canvas.parentElement || Module.canvas;
+    if (!document.fullscreenEnabled || !stage.requestFullscreen) return 0;
     if (navigator.userActivation && !navigator.userActivation.isActive) return 0;
-    // Refused, or left later: the intro runs on in the canvas, with the pointer.
-    var showPointer = function() { canvas.style.cursor = ''; };
-    canvas.requestFullscreen().catch(showPointer);
+    // Refused, or left later: the intro runs on in the window, with the pointer.
+    var showPointer = function() { Module.canvas.style.cursor = ''; };
+    stage.requestFullscreen().catch(showPointer);
     document.onfullscreenchange = function() {
       if (!document.fullscreenElement) showPointer();
     };
@@ -163,11 +226,18 @@ mergeInto(LibraryManager.library, {
   },
 
   // The frame is shown when control goes back to the browser; the next one starts on the
-  // next animation frame.
+  // next animation frame. A halted page never starts it.
+  PageSwapBuffers__deps: ['$QuillPage'],
   PageSwapBuffers: function() {
     Asyncify.handleSleep(function(wakeUp) {
       if (Module.onFrame) Module.onFrame();
-      requestAnimationFrame(function() { wakeUp(); });
+      if (!QuillPage.running) {
+        QuillPage.running = true;
+        if (Module.onRunning) Module.onRunning();
+      }
+      requestAnimationFrame(function() {
+        if (!QuillPage.halted) wakeUp();
+      });
     });
   },
 
@@ -178,24 +248,25 @@ mergeInto(LibraryManager.library, {
   PageAudioOpen__deps: ['$QuillPage'],
   PageAudioOpen: function(rate) {
     var AudioContextType = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextType) return 0;
+    if (!AudioContextType || QuillPage.halted) return 0;
     var context;
     try {
-      context = new AudioContextType({sampleRate: rate});
+      context = new AudioContextType({sampleRate: rate, latencyHint: 'playback'});
     } catch (e) {
       return 0;
     }
-    // Pulls of about 186 ms at 44100 Hz: time enough for the page to answer each one while it
-    // draws, and still small beside the two seconds the ring holds.
-    var node = context.createScriptProcessor(8192, 0, 2);
-    node.onaudioprocess = QuillPage.pull;
-    QuillPage.audio = {context: context, node: node, ring: 0, ringBytes: 0, readPosition: 0, played: 0};
-    QuillPage.lastContext = context;  // kept after closing, so that the page can tell
-    QuillPage.underruns = 0;
-    QuillPage.pulls = 0;
-    document.addEventListener('pointerdown', QuillPage.resumeOnGesture);
-    document.addEventListener('keydown', QuillPage.resumeOnGesture);
-    Module.quillAudio = QuillPage;  // for the page and its tests: underruns, pulls, audio
+    var audio = {context: context, node: null, sink: null, connected: false,
+                 ring: 0, ringBytes: 0, readPosition: 0, position: 0, handed: 0};
+    QuillPage.audio = audio;
+    QuillPage.sound.played = QuillPage.sound.underruns = 0;
+    QuillPage.sound.rate = context.sampleRate;
+    QuillPage.sound.lastContext = context;  // kept after closing, so that the page can tell
+    context.onstatechange = QuillPage.soundState;
+    ['pointerdown', 'pointerup', 'touchend', 'keydown'].forEach(function(type) {
+      document.addEventListener(type, QuillPage.resume, true);
+    });
+    QuillPage.connect(audio);
+    QuillPage.soundState();
     return 1;
   },
 
@@ -205,30 +276,38 @@ mergeInto(LibraryManager.library, {
     audio.ring = ring;
     audio.ringBytes = bytes;
     audio.readPosition = 0;
-    audio.node.connect(audio.context.destination);
-    if (audio.context.state === 'suspended') audio.context.resume();
+    QuillPage.start(audio);
   },
 
   PageAudioPosition__deps: ['$QuillPage'],
   PageAudioPosition: function() {
-    return QuillPage.audio.played;
+    return QuillPage.audio.position;
   },
 
   PageAudioReset__deps: ['$QuillPage'],
   PageAudioReset: function() {
     var audio = QuillPage.audio;
-    audio.node.disconnect();
+    if (audio.node && audio.connected) audio.node.disconnect();
+    audio.connected = false;
     audio.ring = 0;
   },
 
   PageAudioClose__deps: ['$QuillPage'],
   PageAudioClose: function() {
     var audio = QuillPage.audio;
-    audio.node.onaudioprocess = null;
-    audio.context.close();
-    document.removeEventListener('pointerdown', QuillPage.resumeOnGesture);
-    document.removeEventListener('keydown', QuillPage.resumeOnGesture);
+    if (!audio) return;
     QuillPage.audio = null;
+    if (audio.node) {
+      if (audio.node.port) audio.node.port.onmessage = null;
+      audio.node.onaudioprocess = null;
+    }
+    var context = audio.context;
+    context.onstatechange = null;
+    context.close().catch(function() {});
+    ['pointerdown', 'pointerup', 'touchend', 'keydown'].forEach(function(type) {
+      document.removeEventListener(type, QuillPage.resume, true);
+    });
+    QuillPage.soundState();
   },
 
   PageProgramEnded: function(exitCode) {
