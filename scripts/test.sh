@@ -6,7 +6,7 @@
 #   3. a short run of each fuzz target from its seed corpus,
 #   4. the normal build (g++, warnings as errors) with the whole test suite,
 #   5. the Windows cross-build (mingw-w64) with its suites and the intro end to end under Wine,
-#   6. the web build (Emscripten) with its page in headless Chromium.
+#   6. the web build (Emscripten) with its page in headless Chromium and headless Firefox.
 # QUILLARION_QUICK=1 runs only steps 4 to 6; QUILLARION_WINDOWS=0 leaves out step 5,
 # QUILLARION_WEB=0 step 6.
 set -euo pipefail
@@ -50,9 +50,9 @@ run_tests() {
 }
 
 stage "Format"
-# Every source as .clang-format lays it out; lists the files that are not.
-unformatted=$(git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run 2>&1 |
-    { grep -oE '^[^:]+\.(cpp|h|c)' || true; } | sort -u)
+# Every source as .clang-format lays it out, the page's JavaScript too; lists the files that are not.
+unformatted=$(git ls-files '*.cpp' '*.h' '*.c' '*.js' | xargs clang-format --dry-run 2>&1 |
+    { grep -oE '^[^:]+\.(cpp|h|c|js)' || true; } | sort -u)
 if [ -n "$unformatted" ]; then
     echo "not formatted (run: clang-format -i FILE):"
     echo "$unformatted"
@@ -105,12 +105,16 @@ if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
 fi
 
 if [ "${QUILLARION_WEB:-1}" != 0 ]; then
-    stage "Web: the page in headless Chromium, against the native frames and sound"
+    stage "Web: the page in headless Chromium and Firefox, against the native frames and sound"
     bash scripts/install-deps.sh web web-test
     web="$build-web"
-    QUILLARION_WEB_BUILD_DIR="$web" bash scripts/build-web.sh
-    # The normal build's capture tool and song renderer make what the page must match.
-    /usr/bin/python3 tests/web/page_test.py --page out/web --work "$web/test" \
-        --capture "$build/tools/capture/quillarion-capture" --xmrender "$build/tools/xmrender/xmrender" \
-        --diff-picture out/web-diff.png
+    QUILLARION_WEB_BUILD_DIR="$web" QUILLARION_CAPTURE="$build/tools/capture/quillarion-capture" \
+        bash scripts/build-web.sh
+    # The normal build's capture tool and song renderer make what the page must match; the
+    # screenshots of each way the page shows stay in out/web-test/.
+    for engine in chromium firefox; do
+        /usr/bin/python3 tests/web/page_test.py --engine "$engine" --page out/web --work "$web/test" \
+            --capture "$build/tools/capture/quillarion-capture" --xmrender "$build/tools/xmrender/xmrender" \
+            --shots out/web-test --diff-picture out/web-test/frame-diff.png
+    done
 fi

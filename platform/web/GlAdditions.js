@@ -1,3 +1,5 @@
+// Left as written: Emscripten expands the macros in triple braces here before it reads JavaScript.
+// clang-format off
 // What Emscripten's legacy GL emulation lacks of the OpenGL 1.1 the intro draws with, added so
 // that the page's frames match the desktop's:
 // - immediate mode keeps the current colour, normal and texture coordinate from vertex to

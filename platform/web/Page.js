@@ -144,12 +144,13 @@ function decodeBase64(text)
 function instantiateWasm(imports, receive)
 {
     const embedded = document.getElementById('quill-wasm');
-    const bytes = embedded ? Promise.resolve().then(() => decodeBase64(embedded.textContent))
-                           : fetchWithProgress('quillarion.wasm');
-    bytes.then((wasm) => {
-             showStatus('Starting…');
-             return WebAssembly.instantiate(wasm, imports);
-         })
+    const bytes = embedded ? Promise.resolve().then(() => decodeBase64(embedded.textContent)) :
+                             fetchWithProgress('quillarion.wasm');
+    bytes
+        .then((wasm) => {
+            showStatus('Starting…');
+            return WebAssembly.instantiate(wasm, imports);
+        })
         .then((result) => receive(result.instance, result.module), loadFailed);
     return {};
 }

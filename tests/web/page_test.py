@@ -1,22 +1,29 @@
-"""The intro's web page in headless Chromium (software WebGL), served on 127.0.0.1:
+"""The intro's web page in a headless browser (Chromium or Firefox, software WebGL), opened as a
+visitor opens it: the single file from file://, the hosted files from a server on 127.0.0.1.
   - frames at fixed elapsed times match the native offscreen capture of the same times;
-  - the 16-bit frames handed to Web Audio equal the offline render of the song, bit for bit,
-    with no underrun;
-  - a person's path: the question, No, a running intro, Escape and the end; Yes asks for
-    full screen.
-usage: page_test.py --page out/web --work DIR --capture quillarion-capture --xmrender xmrender
-                    [--diff-picture OUT.png]
-The native frames and the song's render are made in the work folder by the two tools."""
+  - the sound the audio worklet outputs equals the offline render of the song after the
+    conversion to float, bit for bit, with no underrun through a stalled and a hidden page;
+  - the question answers to Y, N, Return, Escape and a tap, and to nothing else;
+  - the picture fits a phone's screen at 4:3, upright and sideways, with an end control;
+  - every failure says so in the page.
+The page carries no test hooks: the tests bring theirs as scripts run before the page's own.
+usage: page_test.py --engine chromium|firefox --page out/web --work DIR --capture quillarion-capture
+                    --xmrender xmrender [--shots DIR] [--diff-picture OUT.png] [unittest args]"""
 import argparse
+import array
+import json
 import os
+import shutil
+import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, PageServer  # noqa: E402
+from browser import PageServer, make_browser  # noqa: E402
 import pngio  # noqa: E402
 
 FRAME_TIMES = [0, 1000, 5000]
@@ -24,11 +31,109 @@ WIDTH, HEIGHT = 800, 600
 CHANNEL_TOLERANCE = 8          # a pixel differs when a channel differs by more than this
 MOST_DIFFERING_PIXELS = 0.005  # of all pixels
 SOUND_SECONDS = 10
-RENDER_SECONDS = 2 * SOUND_SECONDS  # more than the page plays in its run
+RENDER_SECONDS = 2 * SOUND_SECONDS + 10  # more than the page plays in its run
+RATE = 44100
 LOGO_ROWS = (0, 220)           # the logo across the top
 OBJECT_ROWS = (220, 550)       # the band of the metaball object and the scroller
 
 args = None
+
+# Counts the frames the program shows, and with TIMES set, stands the intro's clock at those
+# elapsed milliseconds, one frame each, keeping each frame's pixels (RGBA rows, top row first).
+FRAMES_SCRIPT = """
+window.quillTest = {frames: 0, pictures: [], fullscreenAsks: 0};
+(() => {
+    const times = %s;
+    let now = 0, started = false;
+    window.Module = {
+        onFrame: () => {
+            quillTest.frames++;
+            if (!times || quillTest.pictures.length === times.length) return;
+            const gl = document.getElementById('canvas').getContext('webgl');
+            const w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
+            const pixels = new Uint8Array(w * h * 4);
+            gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+            const rows = new Uint8Array(pixels.length);
+            for (let y = 0; y < h; y++) rows.set(pixels.subarray((h - 1 - y) * w * 4, (h - y) * w * 4), y * w * 4);
+            quillTest.pictures.push(rows);
+            now = times[quillTest.pictures.length] ?? now;
+        },
+    };
+    if (times) {
+        Module.quillClock = () => {
+            if (!started) { started = true; now = times[0]; return 0; }
+            return now;
+        };
+    }
+    const request = Element.prototype.requestFullscreen;
+    Element.prototype.requestFullscreen = function() {
+        quillTest.fullscreenAsks++;
+        return request.apply(this, arguments);
+    };
+})();
+"""
+
+# Puts a recorder between the page's audio output node and the speakers: an audio worklet of the
+# test's own that passes its input on unchanged and posts a copy of every block to the page.
+RECORDER_SCRIPT = """
+(() => {
+    const source = `registerProcessor('quill-test-recorder', class extends AudioWorkletProcessor {
+        process(inputs, outputs) {
+            const input = inputs[0], output = outputs[0];
+            if (input.length === 2) {
+                output[0].set(input[0]);
+                output[1].set(input[1]);
+                this.port.postMessage([input[0].slice(), input[1].slice()]);
+            }
+            return true;
+        }
+    });`;
+    const url = 'data:text/javascript,' + encodeURIComponent(source);
+    const recorded = window.quillRecorded = {left: [], right: [], blocks: 0};
+    const addModule = AudioWorklet.prototype.addModule;
+    AudioWorklet.prototype.addModule = function() {
+        return addModule.apply(this, arguments).then(() => addModule.call(this, url));
+    };
+    const connect = AudioNode.prototype.connect;
+    AudioNode.prototype.connect = function(destination) {
+        if (destination instanceof AudioDestinationNode && this instanceof AudioWorkletNode && !this.quillRecorder) {
+            const recorder = new AudioWorkletNode(this.context, 'quill-test-recorder', {
+                numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
+                channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'discrete'});
+            recorder.port.onmessage = (e) => {
+                recorded.left.push(e.data[0]);
+                recorded.right.push(e.data[1]);
+                recorded.blocks++;
+            };
+            this.quillRecorder = recorder;
+            connect.call(this, recorder);
+            return connect.call(recorder, destination);
+        }
+        return connect.apply(this, arguments);
+    };
+    // What became of the keys the intro may not let scroll the page.
+    window.quillKeys = [];
+    window.addEventListener('keydown', (e) => quillKeys.push([e.key, e.defaultPrevented]));
+})();
+"""
+
+NO_WEBGL_SCRIPT = """
+const getContext = HTMLCanvasElement.prototype.getContext;
+HTMLCanvasElement.prototype.getContext = function(kind) {
+    return String(kind).includes('webgl') ? null : getContext.apply(this, arguments);
+};
+"""
+
+NO_WASM_SCRIPT = "delete window.WebAssembly;"
+
+# Visible: laid out with a size, not hidden by the page.
+VISIBLE = """(() => { const e = document.querySelector(%s);
+    if (!e || e.hidden) return false; const r = e.getBoundingClientRect();
+    return r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== 'hidden'; })()"""
+
+KEYS = {"y": ("y", "KeyY", 89), "n": ("n", "KeyN", 78), "x": ("x", "KeyX", 88),
+        "Enter": ("Enter", "Enter", 13), "Escape": ("Escape", "Escape", 27), " ": (" ", "Space", 32),
+        "ArrowDown": ("ArrowDown", "ArrowDown", 40), "PageDown": ("PageDown", "PageDown", 34)}
 
 
 def make_references():
@@ -45,7 +150,7 @@ def make_references():
 
 def differing_pixels(a, b):
     """Count of pixels where some channel differs by more than the tolerance, and a picture:
-    the page's frame beside the differences (white where beyond the tolerance)."""
+    white where beyond the tolerance, grey by how much where within."""
     count = 0
     marks = bytearray(len(a))
     for i in range(0, len(a), 3):
@@ -58,30 +163,44 @@ def differing_pixels(a, b):
     return count, marks
 
 
-def side_by_side(left, right):
+def side_by_side(left, right, width, height):
     rows = []
-    for y in range(HEIGHT):
-        rows.append(left[y * WIDTH * 3:(y + 1) * WIDTH * 3] + right[y * WIDTH * 3:(y + 1) * WIDTH * 3])
+    for y in range(height):
+        rows.append(left[y * width * 3:(y + 1) * width * 3] + right[y * width * 3:(y + 1) * width * 3])
     return b"".join(rows)
 
 
-def rows_of(pixels, band):
-    return pixels[band[0] * WIDTH * 3:band[1] * WIDTH * 3]
+def band_of(picture, rows):
+    """The rows of the picture's band, scaled from the 600 rows of the intro to its height."""
+    width, height, pixels = picture
+    top, bottom = (round(r * height / HEIGHT) for r in rows)
+    return pixels[top * width * 3:bottom * width * 3]
 
 
-def first_sound(samples):
-    """Index of the first frame (two samples) that is not silent."""
-    for i in range(0, len(samples), 2):
-        if samples[i] or samples[i + 1]:
-            return i // 2
-    return len(samples) // 2
+def rendered_song():
+    """The offline render as float samples, the way the page converts them: left and right."""
+    with wave.open(args.song, "rb") as song:
+        assert (song.getnchannels(), song.getsampwidth(), song.getframerate()) == (2, 2, RATE)
+        samples = array.array("h", song.readframes(song.getnframes()))
+    return [v / 32768 for v in samples[0::2]], [v / 32768 for v in samples[1::2]]
+
+
+def float32(values):
+    return struct.pack("<%df" % len(values), *values)
+
+
+def first_sound(left, right):
+    for i, (a, b) in enumerate(zip(left, right)):
+        if a or b:
+            return i
+    return len(left)
 
 
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = PageServer(args.page)
-        cls.browser = Browser()
+        cls.browser = make_browser(args.engine)
         cls.page = cls.browser.page()
 
     @classmethod
@@ -91,140 +210,326 @@ class PageTest(unittest.TestCase):
         cls.server.close()
 
     def setUp(self):
-        self.page_scripts = []
+        self.scripts = []
 
     def tearDown(self):
-        for identifier in self.page_scripts:
-            self.page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=identifier)
+        for identifier in self.scripts:
+            self.page.remove_init_script(identifier)
+        self.page.reset_viewport()
 
-    def add_page_script(self, source):
-        """Runs source first in every page this test opens."""
-        self.page_scripts.append(self.page.call("Page.addScriptToEvaluateOnNewDocument", source=source)["identifier"])
+    def with_script(self, source):
+        self.scripts.append(self.page.add_init_script(source))
 
-    def open(self, query=""):
-        self.page.open(self.server.url + "index.html" + query)
+    def file_url(self, name="quillarion.html"):
+        return "file://" + os.path.abspath(os.path.join(args.page, name))
+
+    def open(self, url, frame_times=None, recorder=False):
+        """Opens the page with the test's hooks and waits for the question."""
+        self.with_script(FRAMES_SCRIPT % json.dumps(frame_times))
+        if recorder:
+            self.with_script(RECORDER_SCRIPT)
+        self.page.open(url)
+        self.wait_for_question()
+
+    def wait_for_question(self):
         self.page.wait_for("document.getElementById('box').open", what="the question")
+        self.assertEqual(self.page.evaluate("document.getElementById('box-caption').textContent"), "Quillarion")
+        self.assertEqual(self.page.evaluate("document.getElementById('box-text').textContent"), "Run in Fullscreen?")
 
-    def canvas(self):
-        width, height, pixels = pngio.read_rgb(self.page.screenshot("#canvas"))
-        self.assertEqual((width, height), (WIDTH, HEIGHT))
-        return pixels
+    def visible(self, selector):
+        return self.page.evaluate(VISIBLE % json.dumps(selector))
+
+    def wait_for_notice(self, text):
+        self.page.wait_for(VISIBLE % json.dumps("#notice"), what="the page's notice")
+        self.assertEqual(self.page.evaluate("document.getElementById('notice-text').textContent"), text)
+        self.assertTrue(self.visible("#again"), "no way to start it again")
+        self.assertFalse(self.visible("#status"), "the page still says it is loading")
+
+    def texts(self):
+        """The page's own texts, read from its script as the visitor would see them."""
+        return self.page.evaluate("({noWasm: Texts.noWasm, fileBlocked: Texts.fileBlocked, noWebGL: Texts.noWebGL,"
+                                  " contextLost: Texts.contextLost, ended: Texts.ended,"
+                                  " missing: Texts.missing('quillarion.wasm')})")
+
+    def picture(self):
+        """The canvas as the page shows it: (width, height, RGB pixels)."""
+        return pngio.read_rgb(self.page.screenshot("#canvas"))
+
+    def shot(self, name):
+        """Leaves a screenshot of the whole page for people to look at."""
+        if args.shots:
+            os.makedirs(args.shots, exist_ok=True)
+            with open(os.path.join(args.shots, "%s-%s.png" % (args.engine, name)), "wb") as f:
+                f.write(self.page.screenshot())
+
+    def frames(self):
+        return self.page.evaluate("quillTest.frames")
+
+    def assert_frames_stopped(self):
+        count = self.frames()
+        still = self.picture()
+        time.sleep(0.5)
+        self.assertEqual(self.frames(), count, "frames go on")
+        self.assertEqual(self.picture(), still, "the picture changes")
+
+    def sound_state(self):
+        return self.page.evaluate("Module.quillAudio.lastContext && Module.quillAudio.lastContext.state")
 
     def test_frames_match_native_capture(self):
-        self.open("?at=" + ",".join(map(str, FRAME_TIMES)))
-        self.page.press("n", "KeyN", 78)
-        self.page.wait_for("window.quillFrames.length === %d" % len(FRAME_TIMES), what="the frames")
+        # The hosted page from a server, at fixed elapsed times.
+        self.open(self.server.url + "index.html", frame_times=FRAME_TIMES)
+        self.page.press(*KEYS["n"])
+        self.page.wait_for("quillTest.pictures.length === %d" % len(FRAME_TIMES), what="the frames")
         worst = None
         for i, at in enumerate(FRAME_TIMES):
-            rgba = self.page.bytes_of("window.quillFrames[%d]" % i)
+            rgba = self.page.bytes_of("quillTest.pictures[%d]" % i)
             web = bytes(b for j, b in enumerate(rgba) if j % 4 != 3)
             with open(os.path.join(args.native_frames, "frame-%06d.png" % i), "rb") as f:
                 width, height, native = pngio.read_rgb(f.read())
             self.assertEqual((width, height), (WIDTH, HEIGHT))
             count, marks = differing_pixels(web, native)
             share = count / (WIDTH * HEIGHT)
-            print("frame at %5d ms: %d pixels (%.3f %%) differ by more than %d/255"
-                  % (at, count, 100 * share, CHANNEL_TOLERANCE), file=sys.stderr)
+            print("%s: frame at %5d ms: %d pixels (%.3f %%) differ by more than %d/255"
+                  % (args.engine, at, count, 100 * share, CHANNEL_TOLERANCE), file=sys.stderr)
             if worst is None or count > worst[0]:
                 worst = (count, web, marks, at)
             with self.subTest(at=at):
                 self.assertLessEqual(share, MOST_DIFFERING_PIXELS)
         if args.diff_picture:
-            pngio.write_rgb(args.diff_picture, 2 * WIDTH, HEIGHT, side_by_side(worst[1], worst[2]))
-            print("largest difference (frame at %d ms; page | differences): %s"
-                  % (worst[3], args.diff_picture), file=sys.stderr)
+            path = args.diff_picture.replace(".png", "-%s.png" % args.engine)
+            pngio.write_rgb(path, 2 * WIDTH, HEIGHT, side_by_side(worst[1], worst[2], WIDTH, HEIGHT))
+            print("largest difference (frame at %d ms; page | differences): %s" % (worst[3], path), file=sys.stderr)
 
-    def test_question_run_sound_and_end(self):
-        self.open("?record=1")
-        self.assertEqual(self.page.evaluate("document.getElementById('box-caption').textContent"), "Quillarion")
-        self.assertEqual(self.page.evaluate("document.getElementById('box-text').textContent"), "Run in Fullscreen?")
-        self.page.click("#box-no")  # the user's gesture that lets the audio start
+    def test_single_file_runs_plays_and_ends(self):
+        # The single file from a double-click: the question, a click on No, a moving picture,
+        # sound through a stalled and a hidden page, Escape and the end.
+        self.open(self.file_url(), recorder=True)
+        self.shot("question")
+        self.page.click("#box-no")
         started = time.time()
-        self.page.wait_for("window.quillFrameCount > 0", what="the first frame")
-        frames_at_start = self.page.evaluate("window.quillFrameCount")
-
+        self.page.wait_for("quillTest.frames > 0", what="the first frame")
+        self.page.wait_for("quillRecorded.blocks > 0", what="the sound")
+        first = self.picture()
         time.sleep(1)
-        first = self.canvas()
-        time.sleep(1)
-        second = self.canvas()
-        moving, _ = differing_pixels(rows_of(first, OBJECT_ROWS), rows_of(second, OBJECT_ROWS))
+        second = self.picture()
+        self.shot("running")
+        moving, _ = differing_pixels(band_of(first, OBJECT_ROWS), band_of(second, OBJECT_ROWS))
         self.assertGreater(moving, 1000, "the object band does not change")
-        logo = rows_of(second, LOGO_ROWS)
+        logo = band_of(second, LOGO_ROWS)
         self.assertGreater(sum(logo) / len(logo), 20, "the logo band is dark")
         self.assertEqual(self.page.evaluate("document.fullscreenElement"), None)
-        self.assertEqual(self.page.evaluate("Module.ctx.getError()"), 0, "a GL call failed")
+        self.assertEqual(self.page.evaluate("document.getElementById('canvas').getContext('webgl').getError()"), 0,
+                         "a GL call failed")
+        self.assertFalse(self.visible("#sound"), "the sound hint shows while the sound runs")
 
+        # Keys that would scroll the page do not, during the intro.
+        for key in (" ", "ArrowDown", "PageDown"):
+            self.page.press(*KEYS[key])
+        kept = self.page.evaluate("quillKeys.filter(k => k[0] !== 'n')")
+        self.assertEqual(kept, [[" ", True], ["ArrowDown", True], ["PageDown", True]])
+
+        # The main thread stalls for half a second, then the tab is hidden for five.
+        self.page.evaluate("(() => { const t = performance.now(); while (performance.now() - t < 500) {} })()")
+        hidden = self.hide_page(5)
         time.sleep(max(0, SOUND_SECONDS - (time.time() - started)))
-        seconds = time.time() - started
-        frames = self.page.evaluate("window.quillFrameCount") - frames_at_start
-        print("frame rate: %.1f frames per second over %.1f s" % (frames / seconds, seconds), file=sys.stderr)
-        underruns, pulls = self.page.evaluate("[Module.quillAudio.underruns, Module.quillAudio.pulls]")
-        played = self.page.bytes_of("""(() => { const c = window.quillRecording;
-            const all = new Int16Array(c.reduce((n, x) => n + x.length, 0));
-            let at = 0; for (const x of c) { all.set(x, at); at += x.length; }
-            return new Uint8Array(all.buffer); })()""")
-        with wave.open(args.song, "rb") as song:
-            self.assertEqual((song.getnchannels(), song.getsampwidth(), song.getframerate()), (2, 2, 44100))
-            rendered = song.readframes(song.getnframes())
-        played_samples = memoryview(played).cast("h")
-        rendered_samples = memoryview(rendered).cast("h")
-        p, r = first_sound(played_samples), first_sound(rendered_samples)
-        heard = played_samples[2 * p:]
-        print("sound: %d pulls, %d underruns, %.2f s handed to Web Audio"
-              % (pulls, underruns, len(played_samples) / 2 / 44100), file=sys.stderr)
-        self.assertGreater(len(heard), 2 * 44100 * (SOUND_SECONDS - 2), "too little sound was played")
-        self.assertLessEqual(len(heard), len(rendered_samples) - 2 * r, "the render is too short to compare")
-        self.assertTrue(heard.tobytes() == rendered_samples[2 * r:2 * r + len(heard)].tobytes(),
-                        "the page's sound differs from the offline render")
+        underruns, played, rate = self.page.evaluate(
+            "[Module.quillAudio.underruns, Module.quillAudio.played, Module.quillAudio.lastContext.sampleRate]")
+        print("%s: sound: %.2f s played, %d underruns through a 500 ms stall and %s"
+              % (args.engine, played / RATE, underruns, hidden), file=sys.stderr)
+        self.assertEqual(rate, RATE)
         self.assertEqual(underruns, 0)
 
-        self.page.press("Escape", "Escape", 27)
-        self.page.wait_for("window.quillEnded === true", what="the end")
-        self.assertIn("ended", self.page.evaluate("document.getElementById('ended').innerText"))
-        self.assertFalse(self.page.evaluate("document.getElementById('ended').hidden"))
-        self.assertEqual(self.page.evaluate("Module.quillAudio.lastContext.state"), "closed")
-        count = self.page.evaluate("window.quillFrameCount")
-        still = self.canvas()
-        time.sleep(0.5)
-        self.assertEqual(self.page.evaluate("window.quillFrameCount"), count, "frames go on after the end")
-        self.assertEqual(self.canvas(), still, "the canvas changes after the end")
+        left = self.page.bytes_of("new Uint8Array(Float32Array.from(quillRecorded.left.flatMap(b => Array.from(b))).buffer)")
+        right = self.page.bytes_of("new Uint8Array(Float32Array.from(quillRecorded.right.flatMap(b => Array.from(b))).buffer)")
+        left = array.array("f", left)
+        right = array.array("f", right)
+        song_left, song_right = rendered_song()
+        p, r = first_sound(left, right), first_sound(song_left, song_right)
+        heard = len(left) - p
+        self.assertGreater(heard, RATE * (SOUND_SECONDS - 3), "too little sound was played")
+        self.assertLessEqual(heard, len(song_left) - r, "the render is too short to compare")
+        self.assertTrue(left[p:].tobytes() == float32(song_left[r:r + heard]), "the left channel differs from the render")
+        self.assertTrue(right[p:].tobytes() == float32(song_right[r:r + heard]),
+                        "the right channel differs from the render")
 
-    def test_without_webgl_the_error_box_ends_the_program(self):
-        self.add_page_script("""
-            const getContext = HTMLCanvasElement.prototype.getContext;
-            HTMLCanvasElement.prototype.getContext = function(kind) {
-                return kind.startsWith('webgl') ? null : getContext.apply(this, arguments); };""")
-        self.open()
+        self.page.press(*KEYS["Escape"])
+        self.page.wait_for("Module.quillAudio.lastContext.state === 'closed'", what="the sound to stop")
+        self.wait_for_notice(self.texts()["ended"])
+        self.assert_frames_stopped()
+        self.shot("ended")
+
+    def hide_page(self, seconds):
+        """Hides the page behind another tab for a while; says what it did."""
+        other = self.page.open_other_tab()
+        try:
+            hidden = self.page.evaluate("document.visibilityState")
+            time.sleep(seconds)
+        finally:
+            self.page.close_other_tab(other)
+        return "%g s with the page %s behind another tab" % (seconds, hidden)
+
+    def test_question_answers(self):
+        # Each answer by key: Yes asks for full screen and hides the pointer, No does neither;
+        # another key leaves the question open.
+        cases = [("y", True), ("Enter", True), ("n", False), ("Escape", False), ("x", None)]
+        for key, yes in cases:
+            with self.subTest(key=key):
+                self.open(self.file_url())
+                self.page.press(*KEYS[key])
+                if yes is None:
+                    time.sleep(1)
+                    self.assertTrue(self.page.evaluate("document.getElementById('box').open"), "the question closed")
+                    self.assertEqual(self.frames(), 0)
+                    continue
+                self.page.wait_for("quillTest.frames > 3", what="the intro running")
+                self.assertEqual(self.page.evaluate("quillTest.fullscreenAsks"), 1 if yes else 0)
+                cursor = self.page.evaluate("getComputedStyle(document.getElementById('canvas')).cursor")
+                if yes:
+                    self.assertIn(cursor, ("none", "auto"))  # hidden, or shown again when refused
+                else:
+                    self.assertEqual(cursor, "auto")
+
+    def test_phone(self):
+        # A phone upright: the whole 4:3 picture across the width, centred; the question
+        # answered by a tap; a tap on the picture shows the end control, which ends the intro.
+        self.page.set_viewport(390, 844, scale=3, mobile=True, touch=True)
+        self.open(self.file_url())
+        box = self.page.box("#box")
+        self.assertTrue(box[0] >= 0 and box[0] + box[2] <= 390, "the question runs off the screen")
+        self.page.tap("#box-no")
+        self.page.wait_for("quillTest.frames > 3", what="the intro running")
+        self.assertEqual(self.page.evaluate("quillTest.fullscreenAsks"), 0)
+        self.assert_fits(390, 844)
+        self.assertFalse(self.visible("#end"))
+        self.page.tap_at(195, 422)
+        self.page.wait_for(VISIBLE % json.dumps("#end"), what="the end control")
+        end = self.page.box("#end")
+        self.assertTrue(end[0] >= 0 and end[1] >= 0 and end[0] + end[2] <= 390 and end[1] + end[3] <= 844)
+        self.assertGreaterEqual(min(end[2], end[3]), 40, "the end control is too small to tap")
+        self.shot("phone")
+        self.page.tap("#end")
+        self.wait_for_notice(self.texts()["ended"])
+        self.assert_frames_stopped()
+
+        # Sideways: the picture's height fills the screen.
+        self.page.set_viewport(844, 390, scale=3, mobile=True, touch=True)
+        self.open(self.file_url())
+        self.page.tap("#box-yes")
+        self.page.wait_for("quillTest.frames > 3", what="the intro running")
+        self.assert_fits(844, 390)
+        self.shot("phone-sideways")
+
+    def assert_fits(self, width, height):
+        x, y, w, h = self.page.box("#canvas")
+        scale = min(width / WIDTH, height / HEIGHT)
+        expected = (WIDTH * scale, HEIGHT * scale)
+        self.assertAlmostEqual(w, expected[0], delta=1)
+        self.assertAlmostEqual(h, expected[1], delta=1)
+        self.assertAlmostEqual(x, (width - w) / 2, delta=1)
+        self.assertAlmostEqual(y, (height - h) / 2, delta=1)
+        self.assertEqual(self.page.evaluate("[scrollX, scrollY]"), [0, 0])
+        self.assertEqual(self.page.evaluate("document.getElementById('canvas').width"), WIDTH)
+        self.assertEqual(self.page.evaluate("document.getElementById('canvas').height"), HEIGHT)
+
+    def test_without_webgl_the_error_box_then_the_page_says_why(self):
+        self.with_script(NO_WEBGL_SCRIPT)
+        self.open(self.file_url())
         self.page.click("#box-no")
         self.page.wait_for("document.getElementById('box').open && "
                            "document.getElementById('box-caption').textContent === 'ERROR'", what="the error box")
         self.assertEqual(self.page.evaluate("document.getElementById('box-text').textContent"),
                          "Cannot initialize OpenGL!")
         self.page.click("#box-ok")
-        self.page.wait_for("window.quillEnded === true", what="the end")
-        self.assertEqual(self.page.evaluate("window.quillFrameCount"), 0)
+        self.wait_for_notice(self.texts()["noWebGL"])
+        self.assertEqual(self.page.evaluate("Module.quillAudio.lastContext"), None, "the music started")
+        self.shot("no-webgl")
 
-    def test_yes_asks_for_full_screen(self):
-        # Counts the page's requests for full screen, whether or not the headless browser grants them.
-        self.add_page_script("""
-            window.quillFullscreenAsks = 0;
-            const request = HTMLCanvasElement.prototype.requestFullscreen;
-            HTMLCanvasElement.prototype.requestFullscreen = function() {
-                window.quillFullscreenAsks++; return request.apply(this, arguments); };""")
-        self.open()
-        self.page.click("#box-yes")
-        self.page.wait_for("window.quillFrameCount > 10", what="the intro running")
-        self.assertEqual(self.page.evaluate("window.quillFullscreenAsks"), 1)
-        self.assertEqual(self.page.evaluate("getComputedStyle(Module.canvas).cursor"), "none")
+    def test_lost_context_stops_the_intro_and_says_so(self):
+        self.open(self.file_url(), recorder=True)
+        self.page.click("#box-no")
+        self.page.wait_for("quillTest.frames > 3 && quillRecorded.blocks > 0", what="the intro running")
+        self.page.evaluate("document.getElementById('canvas').getContext('webgl')"
+                           ".getExtension('WEBGL_lose_context').loseContext()")
+        self.wait_for_notice(self.texts()["contextLost"])
+        self.page.wait_for("Module.quillAudio.lastContext.state === 'closed'", what="the music to stop")
+        self.assert_frames_stopped()
+        self.shot("context-lost")
+
+    def test_an_error_in_the_program_is_said(self):
+        # A GL call that throws in the middle of the run, as a broken driver might.
+        self.open(self.file_url())
+        self.page.click("#box-no")
+        self.page.wait_for("quillTest.frames > 3", what="the intro running")
+        self.page.evaluate("WebGLRenderingContext.prototype.drawArrays = function() { throw new Error('planted'); }")
+        self.page.wait_for(VISIBLE % json.dumps("#notice"), what="the page's notice")
+        text = self.page.evaluate("document.getElementById('notice-text').textContent")
+        self.assertIn("error inside it", text)
+        self.assertIn("planted", text)
+        self.page.wait_for("Module.quillAudio.lastContext.state === 'closed'", what="the music to stop")
+        self.assert_frames_stopped()
+        self.shot("error")
+
+    def test_load_failures_are_said(self):
+        # Without WebAssembly.
+        self.with_script(NO_WASM_SCRIPT)
+        self.page.open(self.file_url())
+        self.wait_for_notice(self.texts()["noWasm"])
+        self.shot("no-wasm")
+        self.page.remove_init_script(self.scripts.pop())
+
+        # The hosted page opened from a file: the browser blocks its other files.
+        self.page.open(self.file_url("index.html"))
+        self.wait_for_notice(self.texts()["fileBlocked"])
+        self.shot("file-blocked")
+
+        # A server that lacks the WebAssembly file.
+        folder = tempfile.mkdtemp(prefix="quill-page-")
+        try:
+            for name in ("index.html", "quillarion.js"):
+                shutil.copy(os.path.join(args.page, name), folder)
+            server = PageServer(folder)
+            try:
+                self.page.open(server.url + "index.html")
+                self.wait_for_notice(self.texts()["missing"])
+                self.shot("file-missing")
+            finally:
+                server.close()
+        finally:
+            shutil.rmtree(folder)
+
+
+class SoundHintTest(unittest.TestCase):
+    """A browser that holds sound back until the visitor does something on the page."""
+
+    def test_the_page_says_how_to_start_the_sound(self):
+        browser = make_browser(args.engine, autoplay_needs_gesture=True)
+        page = browser.page()
+        try:
+            page.add_init_script(FRAMES_SCRIPT % "null")
+            page.open("file://" + os.path.abspath(os.path.join(args.page, "quillarion.html")))
+            page.wait_for("document.getElementById('box').open", what="the question")
+            page.press(*KEYS["Escape"])  # an answer, but not a gesture that may start sound
+            page.wait_for("quillTest.frames > 3", what="the intro running")
+            page.wait_for(VISIBLE % json.dumps("#sound"), what="the sound hint")
+            self.assertEqual(page.evaluate("Module.quillAudio.lastContext.state"), "suspended")
+            page.click("#canvas")
+            page.wait_for("Module.quillAudio.lastContext.state === 'running'", what="the sound to start")
+            page.wait_for("document.getElementById('sound').hidden", what="the hint to go")
+            self.assertGreater(page.evaluate("quillTest.frames"), 3)
+        finally:
+            page.close()
+            browser.close()
 
 
 def main():
     global args
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--page", required=True, help="the folder of index.html")
+    parser.add_argument("--engine", default="chromium", choices=("chromium", "firefox"))
+    parser.add_argument("--page", required=True, help="the folder of quillarion.html and index.html")
     parser.add_argument("--work", required=True, help="a folder for the native frames and the song's render")
     parser.add_argument("--capture", required=True, help="the native quillarion-capture")
     parser.add_argument("--xmrender", required=True, help="the native xmrender")
+    parser.add_argument("--shots", help="a folder for screenshots of each way the page shows")
     parser.add_argument("--diff-picture", help="where to write the picture of the largest frame difference")
     args, rest = parser.parse_known_args()
     make_references()
