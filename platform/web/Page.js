@@ -63,8 +63,11 @@ function showNotice(text)
 
 function fail(text)
 {
-    if (!Page.over)
-        showNotice(Page.contextLost ? Texts.contextLost : text);
+    if (Page.over)
+        return;
+    // A lost or broken picture is not worth keeping: the browser would show it as a blank box.
+    Page.canvas.style.visibility = 'hidden';
+    showNotice(Page.contextLost ? Texts.contextLost : text);
 }
 
 // An error thrown by the program waits a moment: when it comes of a lost context, the browser

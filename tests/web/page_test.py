@@ -113,7 +113,8 @@ RECORDER_SCRIPT = """
     };
     // What became of the keys the intro may not let scroll the page.
     window.quillKeys = [];
-    window.addEventListener('keydown', (e) => quillKeys.push([e.key, e.defaultPrevented]));
+    // (read once the event is through, after the page's own listeners)
+    window.addEventListener('keydown', (e) => setTimeout(() => quillKeys.push([e.key, e.defaultPrevented])));
 })();
 """
 
@@ -125,6 +126,24 @@ HTMLCanvasElement.prototype.getContext = function(kind) {
 """
 
 NO_WASM_SCRIPT = "delete window.WebAssembly;"
+
+# As a browser that holds sound back until a gesture: every audio context starts suspended and
+# resumes only while the page has the visitor's activation (where the engine's own policy
+# cannot be set for a headless run, this stands in for it; where it can, both hold).
+SOUND_HELD_BACK_SCRIPT = """
+(() => {
+    const Original = window.AudioContext;
+    window.AudioContext = class extends Original {
+        constructor(options) {
+            super(options);
+            super.suspend();
+        }
+        resume() {
+            return navigator.userActivation.isActive ? super.resume() : new Promise(() => {});
+        }
+    };
+})();
+"""
 
 # Visible: laid out with a size, not hidden by the page.
 VISIBLE = """(() => { const e = document.querySelector(%s);
@@ -213,9 +232,13 @@ class PageTest(unittest.TestCase):
         self.scripts = []
 
     def tearDown(self):
+        self.forget_scripts()
+        self.page.reset_viewport()
+
+    def forget_scripts(self):
         for identifier in self.scripts:
             self.page.remove_init_script(identifier)
-        self.page.reset_viewport()
+        self.scripts = []
 
     def with_script(self, source):
         self.scripts.append(self.page.add_init_script(source))
@@ -374,6 +397,7 @@ class PageTest(unittest.TestCase):
         cases = [("y", True), ("Enter", True), ("n", False), ("Escape", False), ("x", None)]
         for key, yes in cases:
             with self.subTest(key=key):
+                self.forget_scripts()
                 self.open(self.file_url())
                 self.page.press(*KEYS[key])
                 if yes is None:
@@ -506,6 +530,7 @@ class SoundHintTest(unittest.TestCase):
         page = browser.page()
         try:
             page.add_init_script(FRAMES_SCRIPT % "null")
+            page.add_init_script(SOUND_HELD_BACK_SCRIPT)
             page.open("file://" + os.path.abspath(os.path.join(args.page, "quillarion.html")))
             page.wait_for("document.getElementById('box').open", what="the question")
             page.press(*KEYS["Escape"])  # an answer, but not a gesture that may start sound
