@@ -348,6 +348,7 @@ class PageTest(unittest.TestCase):
         # Keys that would scroll the page do not, during the intro.
         for key in (" ", "ArrowDown", "PageDown"):
             self.page.press(*KEYS[key])
+        self.page.wait_for("quillKeys.length >= 3", what="the keys")
         kept = self.page.evaluate("quillKeys.filter(k => k[0] !== 'n')")
         self.assertEqual(kept, [[" ", True], ["ArrowDown", True], ["PageDown", True]])
 
@@ -362,10 +363,11 @@ class PageTest(unittest.TestCase):
         self.assertEqual(rate, RATE)
         self.assertEqual(underruns, 0)
 
-        left = self.page.bytes_of("new Uint8Array(Float32Array.from(quillRecorded.left.flatMap(b => Array.from(b))).buffer)")
-        right = self.page.bytes_of("new Uint8Array(Float32Array.from(quillRecorded.right.flatMap(b => Array.from(b))).buffer)")
-        left = array.array("f", left)
-        right = array.array("f", right)
+        # The same blocks of both channels, as many as were recorded by now.
+        blocks = self.page.evaluate("quillRecorded.blocks")
+        left, right = (array.array("f", self.page.bytes_of(
+            "new Uint8Array(Float32Array.from(quillRecorded.%s.slice(0, %d).flatMap(b => Array.from(b))).buffer)"
+            % (channel, blocks))) for channel in ("left", "right"))
         song_left, song_right = rendered_song()
         p, r = first_sound(left, right), first_sound(song_left, song_right)
         heard = len(left) - p
