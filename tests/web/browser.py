@@ -72,51 +72,49 @@ class PageServer:
         self.httpd.server_close()
 
 
-# Processes started here and not yet ended: ended at exit, and on SIGTERM, whatever the tests did.
-_running = set()
+# Browsers started here and not yet closed: closed at exit, and on SIGTERM, whatever the tests did.
+_open_browsers = set()
 
 
-def _end_all():
-    for process in list(_running):
-        end_process(process)
+def _close_all():
+    for browser in list(_open_browsers):
+        browser.close()
 
 
 def _on_terminate(signum, frame):
     raise SystemExit(128 + signum)
 
 
-atexit.register(_end_all)
+atexit.register(_close_all)
 if threading.current_thread() is threading.main_thread() and \
         signal.getsignal(signal.SIGTERM) == signal.SIG_DFL:
     signal.signal(signal.SIGTERM, _on_terminate)
 
 
+_prctl = ctypes.CDLL(None).prctl  # looked up here: the child between fork and exec only calls it
+PR_SET_PDEATHSIG = 1
+
+
 def _die_with_parent():
-    """Runs in the child before exec: the browser gets SIGKILL should this Python process die
-    without cleaning up (killed itself), so no browser outlives its test."""
-    PR_SET_PDEATHSIG = 1
-    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+    """Runs in the child before exec: the browser gets SIGKILL should the thread that started it
+    end without cleaning up (this process killed), so no browser outlives its test."""
+    _prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def start_process(command, log, env=None, pass_fds=()):
-    """Starts a browser in a process group of its own (so that its helper processes can be
-    ended with it) that dies with this process."""
-    process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                               env=env, pass_fds=pass_fds, start_new_session=True, preexec_fn=_die_with_parent)
-    _running.add(process)
-    return process
+    """Starts a browser (or a helper of one) in a process group of its own, so that the
+    processes it starts in turn end with it, and so that it dies with the thread starting it."""
+    return subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
+                            pass_fds=pass_fds, start_new_session=True, preexec_fn=_die_with_parent)
 
 
 def end_process(process, grace=5):
-    """Ends the browser's process group: politely, then by force, and waits until no process of
-    the group is left."""
-    _running.discard(process)
+    """Ends a process group started by start_process: politely, then by force, until no process
+    of the group is left."""
     try:
         os.killpg(process.pid, signal.SIGTERM)
         process.wait(grace)
-    except ProcessLookupError:
-        pass
-    except subprocess.TimeoutExpired:
+    except (ProcessLookupError, subprocess.TimeoutExpired):
         pass
     deadline = time.time() + 10
     while time.time() < deadline:
@@ -124,10 +122,8 @@ def end_process(process, grace=5):
             os.killpg(process.pid, signal.SIGKILL)
         except ProcessLookupError:
             break
-        if process.poll() is None:
-            process.wait(1)
+        process.poll()  # reaps the group's leader, which would otherwise stay in it
         time.sleep(0.02)
-    process.poll()
 
 
 class BrowserBase:
@@ -138,6 +134,7 @@ class BrowserBase:
         self.log = open(os.path.join(self.profile, "browser.log"), "wb")
         self.process = None
         self.helpers = []  # processes the browser needs, started before it and ended after it
+        _open_browsers.add(self)
 
     def __enter__(self):
         return self
@@ -159,6 +156,7 @@ class BrowserBase:
         if not self.log.closed:
             self.log.close()
         shutil.rmtree(self.profile, ignore_errors=True)
+        _open_browsers.discard(self)
 
     def log_text(self, last=2000):
         try:
@@ -187,6 +185,10 @@ class PageError(RuntimeError):
     """A page script threw; the message holds the page's error text."""
 
 
+class ProtocolError(RuntimeError):
+    """The browser refused a command (for example, while its page was being replaced)."""
+
+
 class PageBase:
     """What a page does the same in both engines, on top of the engine's evaluate()."""
 
@@ -197,15 +199,22 @@ class PageBase:
         return self.console_lines
 
     def wait_for(self, expression, timeout=30, what=None):
+        """Evaluates the expression until it is truthy. A page error fails at once; a refused
+        command (the page being replaced) is tried again."""
         deadline = time.time() + timeout
+        refused = ""
         while True:
-            if self.evaluate(expression):
-                return
+            try:
+                if self.evaluate(expression):
+                    return
+                refused = ""
+            except ProtocolError as error:
+                refused = "\nlast refusal: %s" % error
             if time.time() > deadline:
                 break
             time.sleep(0.05)
-        raise AssertionError("timed out after %g s waiting for %s\npage console:\n%s" %
-                             (timeout, what or expression, "\n".join(self.console[-20:])))
+        raise AssertionError("timed out after %g s waiting for %s%s\npage console:\n%s" %
+                             (timeout, what or expression, refused, "\n".join(self.console[-20:])))
 
     def bytes_of(self, expression):
         """The bytes of a Uint8Array the expression gives, through base64."""
@@ -255,8 +264,9 @@ class Browser(BrowserBase):
                  executable="/usr/bin/chromium"):
         super().__init__("quill-chromium-")
         self.touch_screen = touch_screen
-        # "user-gesture-required" asks for a gesture only in cross-origin frames where Web Audio
-        # is concerned; the top page's AudioContext needs one under this policy.
+        # Under "user-gesture-required" an AudioContext the page makes without a gesture runs all
+        # the same (Chromium 156); under "document-user-activation-required", Chromium's own
+        # default, it stays suspended until the page has had a gesture.
         policy = "document-user-activation-required" if autoplay_needs_gesture else "no-user-gesture-required"
         self.process = start_process([executable, *CHROMIUM_FLAGS, "--autoplay-policy=" + policy, *extra_args,
                                       "--user-data-dir=" + self.profile, "about:blank"], self.log)
@@ -317,7 +327,7 @@ class Page(PageBase):
             self.handle(message)
             if message.get("id") == self.next_id:
                 if "error" in message:
-                    raise RuntimeError("%s: %s" % (method, message["error"]))
+                    raise ProtocolError("%s: %s" % (method, message["error"]))
                 return message["result"]
 
     def evaluate(self, expression, await_promise=False):
@@ -332,9 +342,8 @@ class Page(PageBase):
         """Opens the URL (http:// or file://) and waits until the page has loaded."""
         result = self.call("Page.navigate", url=url)
         if "errorText" in result:
-            raise RuntimeError("could not open %s: %s" % (url, result["errorText"]))
-        self.wait_for("document.readyState === 'complete' && location.href !== 'about:blank'",
-                      what="the page " + url)
+            raise ProtocolError("could not open %s: %s" % (url, result["errorText"]))
+        self.wait_for("document.readyState === 'complete'", what="the page " + url)
 
     def click_at(self, x, y):
         self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
@@ -352,7 +361,7 @@ class Page(PageBase):
 
     def tap_at(self, x, y):
         """A trusted touch (pointerType "touch") at a point of the viewport. Touch input needs touch
-        emulation, which stays on only when set_viewport asked for it."""
+        emulation, switched on for the tap unless the page is on a touch screen already."""
         was_on = self.touch_on
         if not was_on:
             self.set_touch(True)

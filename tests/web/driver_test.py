@@ -75,6 +75,7 @@ class DriverTests:
             ("'a' + 'b'", "ab"),
             ("[1, null, {a: [true, 'x'], b: {}}]", [1, None, {"a": [True, "x"], "b": {}}]),
             ("undefined", None),
+            ("[0 / 0, -1 / 0, 2 ** 53]", [None, None, 2 ** 53]),
             ("let t = 3; t * 2", 6),  # a script, not only an expression
         ]
         for expression, value in cases:

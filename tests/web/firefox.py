@@ -9,7 +9,7 @@ import select
 
 import websocket
 
-from browser import COMMAND_SECONDS, BrowserBase, PageBase, PageError, socket_readable, start_process
+from browser import COMMAND_SECONDS, BrowserBase, PageBase, PageError, ProtocolError, socket_readable, start_process
 
 # The profile's user.js. WebGL needs webgl.force-enabled: headless Firefox on llvmpipe gives no
 # WebGL without it. The rest keeps a fresh profile quiet and off the network.
@@ -112,8 +112,10 @@ class Browser(BrowserBase):
         url = self.wait_for_start(listening, "firefox")
         try:
             self.connection = Connection(url.rstrip("/") + "/session")
+            # A dialog the page opens is dismissed, as headless Chromium does, so that it blocks
+            # nothing; leaving the page is let happen.
             self.connection.call("session.new", capabilities={"alwaysMatch": {"unhandledPromptBehavior": {
-                "default": "ignore"}}})
+                "default": "dismiss", "beforeUnload": "accept"}}})
             self.connection.call("session.subscribe", events=["log.entryAdded"])
         except Exception:
             self.close()
@@ -192,7 +194,7 @@ class Connection:
             self.handle(message)
             if message.get("id") == self.next_id:
                 if message.get("type") == "error":
-                    raise RuntimeError("%s: %s: %s" % (method, message.get("error"), message.get("message")))
+                    raise ProtocolError("%s: %s: %s" % (method, message.get("error"), message.get("message")))
                 return message["result"]
 
     def close(self):
@@ -236,9 +238,10 @@ class Page(PageBase):
 
     def open(self, url):
         """Opens the URL (http:// or file://) and waits until the page has loaded."""
-        self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
-        self.wait_for("document.readyState === 'complete' && location.href !== 'about:blank'",
-                      what="the page " + url)
+        # Waiting for "interactive" only, so that a page that never finishes loading fails in
+        # wait_for with its console rather than in a silent protocol timeout.
+        self.call("browsingContext.navigate", context=self.context, url=url, wait="interactive")
+        self.wait_for("document.readyState === 'complete'", what="the page " + url)
 
     def actions(self, source):
         self.call("input.performActions", context=self.context, actions=[source])
@@ -280,7 +283,9 @@ class Page(PageBase):
     def add_init_script(self, source):
         """Runs source before the page's own scripts in every page opened from now on; gives an
         id for remove_init_script. The source runs as a script of the page's global scope, as
-        in Chromium (its var and function declarations become globals)."""
+        in Chromium (its var and function declarations become globals), through an indirect
+        eval: it runs before a <meta> content security policy applies, but a policy that the
+        server sends in a header and that forbids eval would stop it."""
         function = "() => { (0, eval)(%s); }" % json.dumps(source)
         return self.call("script.addPreloadScript", functionDeclaration=function,
                          contexts=[self.context])["script"]
@@ -306,12 +311,10 @@ class Page(PageBase):
             self.connection.listeners.remove(self.on_event)
 
 
-SPECIAL_NUMBERS = {"NaN": float("nan"), "-0": -0.0, "Infinity": float("inf"), "-Infinity": float("-inf")}
-
-
 def json_value(remote):
     """A BiDi RemoteValue as the JSON value Chromium's returnByValue gives: objects and maps as
-    dicts, arrays and sets as lists, what has no JSON form (functions, nodes) as {}."""
+    dicts, arrays and sets as lists, NaN and the infinities (which JSON lacks) as None, what has
+    no JSON form (functions, nodes) as {}."""
     kind = remote["type"]
     value = remote.get("value")
     if kind in ("undefined", "null"):
@@ -319,7 +322,7 @@ def json_value(remote):
     if kind in ("string", "boolean"):
         return value
     if kind == "number":
-        return SPECIAL_NUMBERS.get(value, value) if isinstance(value, str) else value
+        return (0 if value == "-0" else None) if isinstance(value, str) else value
     if kind == "bigint":
         return int(value)
     if kind in ("array", "set"):
