@@ -11,8 +11,9 @@ import websocket
 
 from browser import COMMAND_SECONDS, BrowserBase, PageBase, PageError, ProtocolError, socket_readable, start_process
 
-# The profile's user.js. WebGL needs webgl.force-enabled: headless Firefox on llvmpipe gives no
-# WebGL without it. The rest keeps a fresh profile quiet and off the network.
+# The profile's user.js. webgl.force-enabled keeps WebGL on where a block list would turn software
+# GL off; what WebGL on llvmpipe needs here is an X display (start_display), with or without the
+# preference. The rest keeps a fresh profile quiet and off the network.
 PREFS = {
     "webgl.force-enabled": True,
     "remote.active-protocols": 1,  # WebDriver BiDi only
