@@ -5,6 +5,7 @@ closed browser leaves nothing behind.
 usage: driver_test.py [--engines chromium,firefox]"""
 import argparse
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -216,21 +217,39 @@ class DriverTests:
         browser.close()  # a second close does nothing
 
 
+def run_engine(engine):
+    case = type(engine.capitalize() + "DriverTest", (DriverTests, unittest.TestCase), {"engine": engine})
+    globals()[case.__name__] = case
+    return unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(case))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--engines", default=",".join(ENGINES))
     args = parser.parse_args()
-    suite = unittest.TestSuite()
-    for engine in args.engines.split(","):
+    engines = args.engines.split(",")
+    for engine in engines:
         if engine not in ENGINES:
             parser.error("unknown engine %r" % engine)
-        case = type(engine.capitalize() + "DriverTest", (DriverTests, unittest.TestCase), {"engine": engine})
-        globals()[case.__name__] = case
-        suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
     started = time.time()
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    print("driver_test: %.1f s" % (time.time() - started))
-    sys.exit(0 if result.wasSuccessful() else 1)
+    if len(engines) == 1:
+        ok = run_engine(engines[0]).wasSuccessful()
+    else:
+        # One process per engine, side by side: most of the time goes to starting browsers.
+        runs = [subprocess.Popen([sys.executable, os.path.abspath(__file__), "--engines", engine],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT) for engine in engines]
+        ok = True
+        try:
+            for run in runs:
+                sys.stdout.write(run.communicate()[0].decode("utf-8", "replace"))
+                ok = run.returncode == 0 and ok
+        finally:
+            for run in runs:  # stopped early (SIGTERM): each closes its browsers on SIGTERM
+                if run.poll() is None:
+                    run.terminate()
+                    run.wait()
+    print("driver_test (%s): %.1f s" % (", ".join(engines), time.time() - started))
+    sys.exit(0 if ok else 1)
 
 
 if __name__ == "__main__":
