@@ -244,6 +244,16 @@ class PageBase:
         """A trusted touch tap at the element's centre."""
         self.tap_at(*self.centre(selector))
 
+    def hide(self):
+        """Puts a new tab in front, so that this page is hidden as a background tab is (its
+        timers throttled as the engine does it); show() brings it back."""
+        self.cover = self.open_cover_tab()
+        self.wait_for("document.visibilityState === 'hidden'", what="the page to be hidden")
+
+    def show(self):
+        self.close_cover_tab(self.cover)
+        self.wait_for("document.visibilityState === 'visible'", what="the page to be shown again")
+
 
 def socket_readable(connection, timeout=0):
     """Whether a message waits on the WebSocket (websocket-client reads only whole frames from
@@ -286,7 +296,7 @@ class Browser(BrowserBase):
             targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % self.port))
             tabs = [t for t in targets if t["type"] == "page"]
             if tabs:
-                return Page(tabs[0]["webSocketDebuggerUrl"], self.touch_screen)
+                return Page(tabs[0]["webSocketDebuggerUrl"], tabs[0]["id"], self.touch_screen)
             time.sleep(0.1)
         raise RuntimeError("chromium shows no tab")
 
@@ -296,8 +306,9 @@ class Page(PageBase):
 
     engine = "chromium"
 
-    def __init__(self, url, touch_screen=False):
+    def __init__(self, url, target, touch_screen=False):
         self.socket = websocket.create_connection(url, timeout=COMMAND_SECONDS, suppress_origin=True)
+        self.target = target
         self.next_id = 0
         self.console_lines = []
         self.touch_screen = touch_screen
@@ -383,6 +394,13 @@ class Page(PageBase):
         x, y, width, height = self.box(selector)
         clip = {"x": x, "y": y, "width": width, "height": height, "scale": 1}
         return base64.b64decode(self.call("Page.captureScreenshot", format="png", clip=clip)["data"])
+
+    def open_cover_tab(self):
+        return self.call("Target.createTarget", url="about:blank")["targetId"]
+
+    def close_cover_tab(self, cover):
+        self.call("Target.activateTarget", targetId=self.target)
+        self.call("Target.closeTarget", targetId=cover)
 
     def add_init_script(self, source):
         """Runs source before the page's own scripts in every page opened from now on; gives an

@@ -1,6 +1,7 @@
 """The browser drivers (browser.py, firefox.py) against a small page of our own,
 driver_fixture.html, in each engine: pages open from file:// and http://, trusted input reaches
-the page as a person's would, init scripts run first, the viewport, screenshots, WebGL, and a
+the page as a person's would, init scripts run first, the viewport, screenshots, WebGL, a page
+hidden behind another tab and back, and a
 closed browser leaves nothing behind.
 usage: driver_test.py [--engines chromium,firefox]"""
 import argparse
@@ -197,6 +198,14 @@ class DriverTests:
         self.assertEqual((width, height), (64, 48))
         middle = (24 * 64 + 32) * 3
         self.assertEqual(pixels[middle:middle + 3], bytes([51, 102, 153]))
+
+    def test_hidden_page_and_back(self):
+        self.page.open(self.http_url)
+        self.page.evaluate("window.seen = []; document.addEventListener('visibilitychange',"
+                           " () => seen.push(document.visibilityState))")
+        self.page.hide()
+        self.page.show()
+        self.assertEqual(self.page.evaluate("seen"), ["hidden", "visible"])
 
     def test_touch_screen_browser_with_sound_allowed_and_close(self):
         browser = make_browser(self.engine, autoplay_needs_gesture=False, touch_screen=True)

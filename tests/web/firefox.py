@@ -281,6 +281,13 @@ class Page(PageBase):
             params["clip"] = {"type": "box", "x": x, "y": y, "width": width, "height": height}
         return base64.b64decode(self.call("browsingContext.captureScreenshot", **params)["data"])
 
+    def open_cover_tab(self):
+        return self.call("browsingContext.create", type="tab")["context"]
+
+    def close_cover_tab(self, cover):
+        self.call("browsingContext.activate", context=self.context)
+        self.call("browsingContext.close", context=cover)
+
     def add_init_script(self, source):
         """Runs source before the page's own scripts in every page opened from now on; gives an
         id for remove_init_script. The source runs as a script of the page's global scope, as
