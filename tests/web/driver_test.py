@@ -1,8 +1,7 @@
 """The browser drivers (browser.py, firefox.py) against a small page of our own,
 driver_fixture.html, in each engine: pages open from file:// and http://, trusted input reaches
 the page as a person's would, init scripts run first, the viewport, screenshots, WebGL, a page
-hidden behind another tab and back, and a
-closed browser leaves nothing behind.
+hidden behind another tab and back, and a closed browser leaves nothing behind.
 usage: driver_test.py [--engines chromium,firefox]"""
 import argparse
 import os
