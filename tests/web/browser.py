@@ -44,7 +44,7 @@ def make_browser(engine, autoplay_needs_gesture=True, touch_screen=False, **opti
     """A started browser of the named engine. With autoplay_needs_gesture (as on a visitor's
     desktop), an AudioContext runs only once the page has had a user gesture; without, at once.
     With touch_screen, its pages are on a touch screen (pointer: coarse, touch events) unless
-    set_viewport says otherwise (which Firefox cannot: it decides that once, at start)."""
+    set_viewport says otherwise."""
     if engine == "chromium":
         return Browser(autoplay_needs_gesture=autoplay_needs_gesture, touch_screen=touch_screen, **options)
     if engine == "firefox":
@@ -244,14 +244,16 @@ class PageBase:
         """A trusted touch tap at the element's centre."""
         self.tap_at(*self.centre(selector))
 
-    def hide(self):
+    def open_other_tab(self):
         """Puts a new tab in front, so that this page is hidden as a background tab is (its
-        timers throttled as the engine does it); show() brings it back."""
-        self.cover = self.open_cover_tab()
+        timers throttled as the engine does it); gives the tab for close_other_tab."""
+        other = self.open_cover_tab()
         self.wait_for("document.visibilityState === 'hidden'", what="the page to be hidden")
+        return other
 
-    def show(self):
-        self.close_cover_tab(self.cover)
+    def close_other_tab(self, other):
+        """Closes the tab open_other_tab gave, and shows this page again."""
+        self.close_cover_tab(other)
         self.wait_for("document.visibilityState === 'visible'", what="the page to be shown again")
 
 

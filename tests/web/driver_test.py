@@ -157,14 +157,11 @@ class DriverTests:
         self.assertEqual(self.page.evaluate("[innerWidth, innerHeight, devicePixelRatio]"), [390, 844, 3])
         width, height, _ = pngio.read_rgb(self.page.screenshot("#swatch"))
         self.assertEqual((width, height), (3 * 120, 3 * 80))
-        if self.engine == "chromium":
-            self.page.set_viewport(390, 844, scale=3, mobile=True, touch=True)
-            self.page.open(self.http_url)
-            self.assertTrue(self.page.evaluate("matchMedia('(pointer: coarse)').matches"))
-        else:
-            # Firefox has its touch screen or not from its start (make_browser's touch_screen).
-            with self.assertRaisesRegex(RuntimeError, "touch_screen"):
-                self.page.set_viewport(390, 844, scale=3, mobile=True, touch=True)
+        self.assertFalse(self.page.evaluate("matchMedia('(pointer: coarse)').matches"))
+        self.page.set_viewport(390, 844, scale=3, mobile=True, touch=True)
+        self.page.open(self.http_url)
+        self.assertEqual(self.page.evaluate("[matchMedia('(pointer: coarse)').matches, 'ontouchstart' in window]"),
+                         [True, True])
         self.page.reset_viewport()
         self.page.open(self.http_url)
         self.assertEqual(self.page.evaluate("[innerWidth, devicePixelRatio, matchMedia('(pointer: coarse)').matches]"),
@@ -202,8 +199,8 @@ class DriverTests:
         self.page.open(self.http_url)
         self.page.evaluate("window.seen = []; document.addEventListener('visibilitychange',"
                            " () => seen.push(document.visibilityState))")
-        self.page.hide()
-        self.page.show()
+        other = self.page.open_other_tab()
+        self.page.close_other_tab(other)
         self.assertEqual(self.page.evaluate("seen"), ["hidden", "visible"])
 
     def test_touch_screen_browser_with_sound_allowed_and_close(self):

@@ -54,8 +54,9 @@ AUTOPLAY_ALLOWED = {
     "media.autoplay.block-webaudio": False,
 }
 
-# A touch screen as the only pointer: pointer: coarse, hover: none, touch events, five points.
-# Without these, headless Firefox has neither a fine nor a coarse pointer.
+# A touch screen as the only pointer: pointer: coarse, hover: none, touch events, five points
+# (navigator.maxTouchPoints only when set at start). Without these, headless Firefox has neither
+# a fine nor a coarse pointer.
 TOUCH_SCREEN = {
     "ui.primaryPointerCapabilities": 1,
     "ui.allPointerCapabilities": 1,
@@ -103,8 +104,9 @@ class Browser(BrowserBase):
                    MOZ_CRASHREPORTER_DISABLE="1", DISPLAY=self.start_display(),
                    PULSE_SERVER="unix:" + self.start_sound_server())
         env.pop("WAYLAND_DISPLAY", None)
+        # System access lets the driver set preferences while it runs (the touch screen).
         self.process = start_process([executable, "--headless", "--no-remote", "--profile", self.profile,
-                                      "--remote-debugging-port=0", *extra_args,
+                                      "--remote-debugging-port=0", "--remote-allow-system-access", *extra_args,
                                       "about:blank"], self.log, env)
 
         def listening():
@@ -118,6 +120,8 @@ class Browser(BrowserBase):
             self.connection.call("session.new", capabilities={"alwaysMatch": {"unhandledPromptBehavior": {
                 "default": "dismiss", "beforeUnload": "accept"}}})
             self.connection.call("session.subscribe", events=["log.entryAdded"])
+            self.chrome = self.connection.call("browsingContext.getTree", maxDepth=0,
+                                               **{"moz:scope": "chrome"})["contexts"][0]["context"]
         except Exception:
             self.close()
             raise
@@ -160,7 +164,7 @@ class Browser(BrowserBase):
 
     def page(self):
         contexts = self.connection.call("browsingContext.getTree", maxDepth=0)["contexts"]
-        return Page(self.connection, contexts[0]["context"], self.touch_screen)
+        return Page(self.connection, contexts[0]["context"], self.chrome, self.touch_screen)
 
     def close(self):
         connection = getattr(self, "connection", None)
@@ -210,9 +214,10 @@ class Page(PageBase):
 
     engine = "firefox"
 
-    def __init__(self, connection, context, touch_screen=False):
+    def __init__(self, connection, context, chrome, touch_screen=False):
         self.connection = connection
         self.context = context
+        self.chrome = chrome  # the browser's own window, where preferences can be set
         self.touch_screen = touch_screen
         self.console_lines = []
         connection.listeners.append(self.on_event)
@@ -302,17 +307,29 @@ class Page(PageBase):
         self.call("script.removePreloadScript", script=identifier)
 
     def set_viewport(self, width, height, scale=1, mobile=False, touch=None):
-        """Emulates a screen's CSS size and device pixel ratio. Firefox cannot emulate a mobile
-        browser (it ignores the page's meta viewport), nor switch a touch screen on or off for
-        a page: that is the browser's, set when it starts (touch_screen)."""
-        if touch is not None and touch != self.touch_screen:
-            raise RuntimeError("Firefox cannot switch touch emulation for a page; start the browser with "
-                               "touch_screen=%s" % touch)
+        """Emulates a screen's CSS size and device pixel ratio, and a touch screen (pointer:
+        coarse at once, touch events in pages opened afterwards; None: as the browser was
+        started). Firefox cannot emulate a mobile browser: it ignores the page's meta viewport.
+        The touch screen is the browser's, for all its pages."""
         self.call("browsingContext.setViewport", context=self.context,
                   viewport={"width": width, "height": height}, devicePixelRatio=scale)
+        self.set_touch(self.touch_screen if touch is None else touch)
 
     def reset_viewport(self):
         self.call("browsingContext.setViewport", context=self.context, viewport=None, devicePixelRatio=None)
+        self.set_touch(self.touch_screen)
+
+    def set_touch(self, on):
+        if on:
+            script = "".join("Services.prefs.set%sPref(%s, %s);" % ("Bool" if isinstance(value, bool) else "Int",
+                                                                    json.dumps(name), json.dumps(value))
+                             for name, value in TOUCH_SCREEN.items())
+        else:
+            script = "".join("Services.prefs.clearUserPref(%s);" % json.dumps(name) for name in TOUCH_SCREEN)
+        result = self.call("script.evaluate", expression=script, target={"context": self.chrome},
+                           awaitPromise=False, resultOwnership="none")
+        if result["type"] == "exception":
+            raise ProtocolError("could not set the touch screen: %s" % result["exceptionDetails"].get("text"))
 
     def close(self):
         if self.on_event in self.connection.listeners:
