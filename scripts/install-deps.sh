@@ -7,7 +7,8 @@
 #   bench    the libraries the benchmarks compare against (bench/run.sh)
 #   web      the Emscripten build (scripts/build-web.sh): emscripten, with its own clang, lld,
 #            binaryen and node
-#   web-test the headless Chromium and its driver that the web page's test uses
+#   web-test the headless Chromium and Firefox that the web page's test drives, with a virtual
+#            display and a silent sound server for Firefox
 # Usage: scripts/install-deps.sh [GROUP...]   (default: run)
 # Idempotent: packages already present are skipped, and apt's lists are fetched only when
 # something is missing. Prints one line per step, and apt's output only when a step fails.
@@ -31,7 +32,7 @@ group_packages() {
     web)
       echo emscripten cmake ninja-build gzip python3 ;;
     web-test)
-      echo chromium python3 python3-websocket ;;
+      echo chromium firefox-esr xvfb pulseaudio python3 python3-websocket ;;
     *)
       echo "install-deps.sh: unknown group '$1' (run, test, windows, bench, web, web-test)" >&2
       return 1 ;;
