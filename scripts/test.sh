@@ -112,6 +112,8 @@ if [ "${QUILLARION_WEB:-1}" != 0 ]; then
         bash scripts/build-web.sh
     # The normal build's capture tool and song renderer make what the page must match; the
     # screenshots of each way the page shows stay in out/web-test/.
+    # The drivers themselves first, on a fixture page of their own.
+    /usr/bin/python3 tests/web/driver_test.py
     for engine in chromium firefox; do
         /usr/bin/python3 tests/web/page_test.py --engine "$engine" --page out/web --work "$web/test" \
             --capture "$build/tools/capture/quillarion-capture" --xmrender "$build/tools/xmrender/xmrender" \

@@ -127,23 +127,6 @@ HTMLCanvasElement.prototype.getContext = function(kind) {
 
 NO_WASM_SCRIPT = "delete window.WebAssembly;"
 
-# As a browser that holds sound back until a gesture: every audio context starts suspended and
-# resumes only while the page has the visitor's activation (where the engine's own policy
-# cannot be set for a headless run, this stands in for it; where it can, both hold).
-SOUND_HELD_BACK_SCRIPT = """
-(() => {
-    const Original = window.AudioContext;
-    window.AudioContext = class extends Original {
-        constructor(options) {
-            super(options);
-            super.suspend();
-        }
-        resume() {
-            return navigator.userActivation.isActive ? super.resume() : new Promise(() => {});
-        }
-    };
-})();
-"""
 
 # Visible: laid out with a size, not hidden by the page.
 VISIBLE = """(() => { const e = document.querySelector(%s);
@@ -503,10 +486,17 @@ class PageTest(unittest.TestCase):
         self.shot("no-wasm")
         self.page.remove_init_script(self.scripts.pop())
 
-        # The hosted page opened from a file: the browser blocks its other files.
+        # The hosted page opened from a file: it runs where the browser lets a file's page load
+        # the files beside it (Firefox), and says what to open instead where it does not.
         self.page.open(self.file_url("index.html"))
-        self.wait_for_notice(self.texts()["fileBlocked"])
-        self.shot("file-blocked")
+        self.page.wait_for("document.getElementById('box').open || " + VISIBLE % json.dumps("#notice"),
+                           what="the question or the page's notice")
+        if self.page.evaluate("document.getElementById('box').open"):
+            self.assertEqual(self.page.evaluate("document.getElementById('box-text').textContent"),
+                             "Run in Fullscreen?")
+        else:
+            self.wait_for_notice(self.texts()["fileBlocked"])
+        self.shot("hosted-from-file")
 
         # A server that lacks the WebAssembly file.
         folder = tempfile.mkdtemp(prefix="quill-page-")
@@ -525,14 +515,14 @@ class PageTest(unittest.TestCase):
 
 
 class SoundHintTest(unittest.TestCase):
-    """A browser that holds sound back until the visitor does something on the page."""
+    """The browser holds sound back until the visitor does something on the page (as both
+    engines do by default)."""
 
     def test_the_page_says_how_to_start_the_sound(self):
         browser = make_browser(args.engine, autoplay_needs_gesture=True)
         page = browser.page()
         try:
             page.add_init_script(FRAMES_SCRIPT % "null")
-            page.add_init_script(SOUND_HELD_BACK_SCRIPT)
             page.open("file://" + os.path.abspath(os.path.join(args.page, "quillarion.html")))
             page.wait_for("document.getElementById('box').open", what="the question")
             page.press(*KEYS["Escape"])  # an answer, but not a gesture that may start sound
