@@ -1,9 +1,10 @@
-// The windowing services in a web page: the page's canvas with a WebGL context under the
-// legacy GL emulation, key presses from the page standing in for the message queue.
+// The windowing services in a web page: the page's canvas with a WebGL context drawn through
+// our OpenGL layer (gl/), key presses from the page standing in for the message queue.
 #include "platform/Window.h"
 #include <emscripten.h>
 #include <deque>
 #include "platform/web/PageServices.h"
+#include "platform/web/gl/GlLayer.h"
 
 namespace platform {
 
@@ -72,6 +73,10 @@ GLContext* CreateContext(Window*, const PixelFormat&, int* depthBits)
     const int bits = PageCreateContext();
     if (bits < 0)
         return nullptr;
+    if (!webgl::StartGlLayer()) {
+        PageDeleteContext();
+        return nullptr;
+    }
     *depthBits = reportedDepthBitsOverride >= 0 ? reportedDepthBitsOverride : bits;
     return new GLContext;
 }
@@ -87,6 +92,7 @@ void DeleteContext(GLContext* context)
 {
     if (!context)
         return;
+    webgl::StopGlLayer();
     PageDeleteContext();
     delete context;
 }
