@@ -25,6 +25,8 @@ void SetEnabled(unsigned enabled)
 {
     const unsigned changed = glState.enabled ^ enabled;
     glState.enabled = enabled;
+    if (changed & enabled & CapColorMaterial)
+        TrackColor();
     for (const KnownCapability& c : Capabilities)
         if (c.webgl && (changed & c.bit))
             (enabled & c.bit ? emscripten_glEnable : emscripten_glDisable)(c.name);
@@ -43,6 +45,14 @@ void Switch(GLenum cap, bool on, const char* call)
 }
 
 }  // namespace
+
+// The material follows glColor for its ambient and diffuse colours (the default mode), kept as
+// given: OpenGL clamps the lit colour, not these.
+void TrackColor()
+{
+    for (int i = 0; i < 4; ++i)
+        glState.materialAmbient[i] = glState.materialDiffuse[i] = glState.color[i];
+}
 
 }  // namespace platform::webgl
 

@@ -54,13 +54,19 @@ struct GlState {
     float normal[3] = {0, 0, 1};
     float texCoord[2] = {0, 0};
 
-    // Light 1 (eye-space position), the light model and the fixed material.
+    // The material's ambient and diffuse colours: OpenGL's defaults, then the current colour
+    // while colour material is on (they keep the last one when it goes off).
+    float materialAmbient[4] = {0.2f, 0.2f, 0.2f, 1};
+    float materialDiffuse[4] = {0.8f, 0.8f, 0.8f, 1};
+
+    // Light 1 (eye-space position) and the light model.
     float lightAmbient[4] = {0, 0, 0, 1};
     float lightDiffuse[4] = {0, 0, 0, 1};
     float lightPosition[4] = {0, 0, 1, 0};
     bool twoSided = false;
 
     GLint viewport[4] = {0, 0, 0, 0};
+    GLint bufferSize[2] = {1, 1};  // the drawing buffer's, the viewport OpenGL starts with
     GLint packAlignment = 4;
     GLint unpackAlignment = 4;
 
@@ -80,6 +86,8 @@ void RecordError(GLenum error, const char* call, unsigned value);
 // True inside glBegin/glEnd, where only vertex attributes may be given (the call is then an
 // error, as in OpenGL).
 bool InsideBeginEnd(const char* call);
+// With colour material on, the material takes the current colour.
+void TrackColor();
 
 Matrix& CurrentMatrix();
 // The matrix of normals: the inverse transpose of the modelview's upper-left 3 x 3.

@@ -92,6 +92,8 @@ void glVertex3fv(const GLfloat* v)
 void glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
 {
     glState.color[0] = red, glState.color[1] = green, glState.color[2] = blue, glState.color[3] = alpha;
+    if (glState.enabled & CapColorMaterial)
+        TrackColor();
 }
 
 void glNormal3fv(const GLfloat* v)

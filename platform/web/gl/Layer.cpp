@@ -59,6 +59,8 @@ bool StartGlLayer()
     for (Matrix* m : {&glState.modelview[0], &glState.projection[0]})
         *m = Matrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     emscripten_glGetIntegerv(GL_VIEWPORT, glState.viewport);
+    glState.bufferSize[0] = glState.viewport[2];
+    glState.bufferSize[1] = glState.viewport[3];
     if (!StartShaders())
         return false;
     glState.started = true;

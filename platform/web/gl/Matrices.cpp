@@ -1,6 +1,5 @@
 // The modelview and projection stacks and the calls that change them, in single precision as
-// the desktop's OpenGL keeps them (gluPerspective works in double, as GLU does, and multiplies
-// the current matrix).
+// the desktop's OpenGL keeps them (gluPerspective multiplies the current matrix, as GLU does).
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cmath>
@@ -120,9 +119,11 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 {
     if (InsideBeginEnd("glRotatef"))
         return;
-    const double radians = angle * M_PI / 180.0;
-    const float s = static_cast<float>(std::sin(radians));
-    const float c = static_cast<float>(std::cos(radians));
+    // In single precision, as the rest: the desktop's double-precision sine differs in the
+    // last bits of a float at most.
+    const float radians = angle * static_cast<float>(M_PI / 180.0);
+    const float s = std::sin(radians);
+    const float c = std::cos(radians);
     Matrix r{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     float* m = r.m;
     if (y == 0 && z == 0 && x != 0) {
@@ -168,7 +169,7 @@ void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFa
 {
     if (InsideBeginEnd("gluPerspective"))
         return;
-    const double radians = fovy / 2 * M_PI / 180;
+    const float radians = static_cast<float>(fovy / 2 * M_PI / 180);
     const double depth = zFar - zNear;
     const double sine = std::sin(radians);
     if (depth == 0 || sine == 0 || aspect == 0)

@@ -12,8 +12,9 @@ namespace {
 
 // Per vertex, as OpenGL 1.1 works it out: the position through both matrices, the colour
 // clamped, or lit by light 1 with the colour as the material's ambient and diffuse colour
-// (colour material) and, for back faces, with the normal reversed (two-sided lighting). The
-// light's and the material's specular colours are OpenGL's default black, so no specular term.
+// (colour material) or the material as it was left, and for back faces with the normal
+// reversed (two-sided lighting). The light's and the material's specular colours are OpenGL's
+// default black, so there is no specular term.
 const char* const VertexSource = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
@@ -26,7 +27,8 @@ varying vec4 v_backColor;
 varying vec2 v_texCoord;
 #endif
 #ifdef POINTS
-uniform vec2 u_halfPixel;
+uniform vec4 u_viewport;
+uniform vec4 u_buffer;  // 2 / the drawing buffer's width and height
 #endif
 #ifdef LIGHTING
 uniform mat4 u_modelview;
@@ -34,10 +36,10 @@ uniform mat3 u_normalMatrix;
 uniform vec4 u_lightPosition;
 uniform vec4 u_lightAmbient;
 uniform vec4 u_lightDiffuse;
+uniform vec4 u_materialAmbient;
+uniform vec4 u_materialDiffuse;
 uniform vec4 u_switches;  // light on, colour material, two-sided
 const vec4 SceneAmbient = vec4(0.2, 0.2, 0.2, 1.0);
-const vec4 MaterialAmbient = vec4(0.2, 0.2, 0.2, 1.0);
-const vec4 MaterialDiffuse = vec4(0.8, 0.8, 0.8, 1.0);
 
 vec4 Lit(vec3 normal, vec3 toLight, vec4 ambient, vec4 diffuse)
 {
@@ -52,10 +54,16 @@ void main()
 {
     gl_Position = u_mvp * a_position;
 #ifdef POINTS
-    // OpenGL lights the pixel a point's centre falls in (rounding down on an edge); WebGL the
-    // pixels whose centres the point covers. Half a pixel up and right makes them the same.
+    // OpenGL lights the pixel a point's centre falls in (rounding down on an edge, after the
+    // rasteriser's 1/256 pixel), and draws it outside the viewport too, unless the centre is
+    // outside the clip volume. WebGL lights the pixels whose centres a point covers, which
+    // leaves the choice on an edge open, and may cut points at the viewport. So the point is
+    // put on the centre of OpenGL's pixel, with the drawing buffer as the viewport.
     gl_PointSize = 1.0;
-    gl_Position.xy += u_halfPixel * gl_Position.w;
+    vec2 window = (gl_Position.xy / gl_Position.w * 0.5 + 0.5) * u_viewport.zw + u_viewport.xy;
+    vec2 pixel = floor(floor(window * 256.0 + 0.5) / 256.0) + 0.5;
+    bool outside = any(greaterThan(abs(gl_Position.xyz), vec3(gl_Position.w)));
+    gl_Position = outside ? vec4(2.0, 2.0, 2.0, 1.0) : vec4(pixel * u_buffer.xy - 1.0, gl_Position.z / gl_Position.w, 1.0);
 #endif
 #ifdef TEXTURE
     v_texCoord = a_texCoord;
@@ -65,8 +73,8 @@ void main()
     vec4 eye = u_modelview * a_position;
     vec3 toLight = u_lightPosition.w == 0.0 ? normalize(u_lightPosition.xyz)
                                             : normalize(u_lightPosition.xyz / u_lightPosition.w - eye.xyz / eye.w);
-    vec4 ambient = u_switches.y > 0.5 ? a_color : MaterialAmbient;
-    vec4 diffuse = u_switches.y > 0.5 ? a_color : MaterialDiffuse;
+    vec4 ambient = u_switches.y > 0.5 ? a_color : u_materialAmbient;
+    vec4 diffuse = u_switches.y > 0.5 ? a_color : u_materialDiffuse;
     v_color = Lit(normal, toLight, ambient, diffuse);
     v_backColor = u_switches.z > 0.5 ? Lit(-normal, toLight, ambient, diffuse) : v_color;
 #else
@@ -104,9 +112,23 @@ void main()
 enum Variant : unsigned { WithLighting = 1, WithTexture = 2, WithPoints = 4, VariantCount = 8 };
 
 // The uniforms a program may have, each with the values it was last given.
-enum Slot { Mvp, Modelview, NormalMatrix3, LightPosition, LightAmbient, LightDiffuse, Switches, HalfPixel, SlotCount };
-const char* const SlotNames[SlotCount] = {"u_mvp",          "u_modelview",    "u_normalMatrix", "u_lightPosition",
-                                          "u_lightAmbient", "u_lightDiffuse", "u_switches",     "u_halfPixel"};
+enum Slot {
+    Mvp,
+    Modelview,
+    NormalMatrix3,
+    LightPosition,
+    LightAmbient,
+    LightDiffuse,
+    MaterialAmbient,
+    MaterialDiffuse,
+    Switches,
+    Viewport,
+    Buffer,
+    SlotCount
+};
+const char* const SlotNames[SlotCount] = {"u_mvp",          "u_modelview",    "u_normalMatrix",    "u_lightPosition",
+                                          "u_lightAmbient", "u_lightDiffuse", "u_materialAmbient", "u_materialDiffuse",
+                                          "u_switches",     "u_viewport",     "u_buffer"};
 
 struct Program {
     GLuint id = 0;
@@ -183,8 +205,7 @@ void SetUniform(Program& program, Slot slot, const float* values, int count)
     switch (count) {
     case 16: emscripten_glUniformMatrix4fv(location, 1, GL_FALSE, values); break;
     case 9: emscripten_glUniformMatrix3fv(location, 1, GL_FALSE, values); break;
-    case 4: emscripten_glUniform4fv(location, 1, values); break;
-    default: emscripten_glUniform2f(location, values[0], values[1]);
+    default: emscripten_glUniform4fv(location, 1, values);
     }
 }
 
@@ -256,15 +277,23 @@ void DrawVertices(GLenum mode, const Vertex* vertices, int count)
         SetUniform(program, LightPosition, glState.lightPosition, 4);
         SetUniform(program, LightAmbient, glState.lightAmbient, 4);
         SetUniform(program, LightDiffuse, glState.lightDiffuse, 4);
+        SetUniform(program, MaterialAmbient, glState.materialAmbient, 4);
+        SetUniform(program, MaterialDiffuse, glState.materialDiffuse, 4);
         SetUniform(program, Switches, switches, 4);
     }
     if (variant & WithPoints) {
-        const float halfPixel[2]
-            = {1.0f / static_cast<float>(glState.viewport[2]), 1.0f / static_cast<float>(glState.viewport[3])};
-        SetUniform(program, HalfPixel, halfPixel, 2);
+        const float viewport[4] = {static_cast<float>(glState.viewport[0]), static_cast<float>(glState.viewport[1]),
+                                   static_cast<float>(glState.viewport[2]), static_cast<float>(glState.viewport[3])};
+        const float buffer[4] = {2.0f / static_cast<float>(glState.bufferSize[0]),
+                                 2.0f / static_cast<float>(glState.bufferSize[1]), 0, 0};
+        SetUniform(program, Viewport, viewport, 4);
+        SetUniform(program, Buffer, buffer, 4);
+        emscripten_glViewport(0, 0, glState.bufferSize[0], glState.bufferSize[1]);
     }
     emscripten_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), vertices, GL_STREAM_DRAW);
     emscripten_glDrawArrays(mode, 0, count);
+    if (variant & WithPoints)
+        emscripten_glViewport(glState.viewport[0], glState.viewport[1], glState.viewport[2], glState.viewport[3]);
 }
 
 }  // namespace platform::webgl

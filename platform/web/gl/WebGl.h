@@ -42,8 +42,6 @@ void emscripten_glTexImage2D(GLenum target, GLint level, GLint internalformat, G
                              GLint border, GLenum format, GLenum type, const void* pixels);
 void emscripten_glTexParameteri(GLenum target, GLenum pname, GLint param);
 void emscripten_glUniform1i(GLint location, GLint v0);
-void emscripten_glUniform1f(GLint location, GLfloat v0);
-void emscripten_glUniform2f(GLint location, GLfloat v0, GLfloat v1);
 void emscripten_glUniform4fv(GLint location, GLsizei count, const GLfloat* value);
 void emscripten_glUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);
 void emscripten_glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);
