@@ -6,8 +6,8 @@
 namespace platform::webgl {
 
 // Compiles the shaders, makes the vertex buffer and sets every state to OpenGL's initial
-// value. False when the shaders cannot be built.
-bool StartGlLayer();
+// value for a drawing buffer of width x height. False when the shaders cannot be built.
+bool StartGlLayer(int width, int height);
 // Frees what StartGlLayer made.
 void StopGlLayer();
 

@@ -90,8 +90,9 @@ bool InsideBeginEnd(const char* call);
 void TrackColor();
 
 Matrix& CurrentMatrix();
-// The matrix of normals: the inverse transpose of the modelview's upper-left 3 x 3.
-void NormalMatrix(const Matrix& modelview, float out[9]);
+// The matrix of normals: the inverse transpose of the modelview's upper-left 3 x 3, as the
+// upper-left of a 4 x 4.
+void NormalMatrix(const Matrix& modelview, float out[16]);
 Matrix Multiply(const Matrix& a, const Matrix& b);
 
 // Draws vertices of one primitive type with the current states; quads come as triangles.

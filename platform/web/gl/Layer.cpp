@@ -52,15 +52,14 @@ bool InsideBeginEnd(const char* call)
     return true;
 }
 
-bool StartGlLayer()
+bool StartGlLayer(int width, int height)
 {
     glState = GlState{};
     reportedErrors = 0;
     for (Matrix* m : {&glState.modelview[0], &glState.projection[0]})
         *m = Matrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-    emscripten_glGetIntegerv(GL_VIEWPORT, glState.viewport);
-    glState.bufferSize[0] = glState.viewport[2];
-    glState.bufferSize[1] = glState.viewport[3];
+    glState.viewport[2] = glState.bufferSize[0] = width;
+    glState.viewport[3] = glState.bufferSize[1] = height;
     if (!StartShaders())
         return false;
     glState.started = true;

@@ -26,7 +26,7 @@ Matrix Multiply(const Matrix& a, const Matrix& b)
     return product;
 }
 
-void NormalMatrix(const Matrix& modelview, float out[9])
+void NormalMatrix(const Matrix& modelview, float out[16])
 {
     const float* m = modelview.m;
     // The cofactors of the upper-left 3 x 3 over its determinant: its inverse transpose.
@@ -35,15 +35,24 @@ void NormalMatrix(const Matrix& modelview, float out[9])
     const float c02 = m[1] * m[6] - m[5] * m[2];
     const float determinant = m[0] * c00 + m[4] * c01 + m[8] * c02;
     const float scale = determinant != 0 ? 1 / determinant : 0;
-    out[0] = c00 * scale;
-    out[1] = (m[6] * m[8] - m[4] * m[10]) * scale;
-    out[2] = (m[4] * m[9] - m[8] * m[5]) * scale;
-    out[3] = c01 * scale;
-    out[4] = (m[0] * m[10] - m[8] * m[2]) * scale;
-    out[5] = (m[8] * m[1] - m[0] * m[9]) * scale;
-    out[6] = c02 * scale;
-    out[7] = (m[4] * m[2] - m[0] * m[6]) * scale;
-    out[8] = (m[0] * m[5] - m[4] * m[1]) * scale;
+    const float n[16] = {c00 * scale,
+                         (m[6] * m[8] - m[4] * m[10]) * scale,
+                         (m[4] * m[9] - m[8] * m[5]) * scale,
+                         0,
+                         c01 * scale,
+                         (m[0] * m[10] - m[8] * m[2]) * scale,
+                         (m[8] * m[1] - m[0] * m[9]) * scale,
+                         0,
+                         c02 * scale,
+                         (m[4] * m[2] - m[0] * m[6]) * scale,
+                         (m[0] * m[5] - m[4] * m[1]) * scale,
+                         0,
+                         0,
+                         0,
+                         0,
+                         1};
+    for (int i = 0; i < 16; ++i)
+        out[i] = n[i];
 }
 
 namespace {

@@ -14,7 +14,14 @@ namespace {
 // clamped, or lit by light 1 with the colour as the material's ambient and diffuse colour
 // (colour material) or the material as it was left, and for back faces with the normal
 // reversed (two-sided lighting). The light's and the material's specular colours are OpenGL's
-// default black, so there is no specular term.
+// default black, so there is no specular term. u_switches holds 1 for light 1 on, colour
+// material and two-sided lighting; u_normalMatrix is the normals' 3 x 3 in a 4 x 4.
+// Points: OpenGL lights the pixel a point's centre falls in (rounding down on an edge, after
+// the rasteriser's 1/256 pixel), and draws it outside the viewport too, unless the centre is
+// outside the clip volume. WebGL lights the pixels whose centres a point covers, which leaves
+// the choice on an edge open, and may cut points at the viewport. So the point is put on the
+// centre of OpenGL's pixel, with the drawing buffer as the viewport (u_buffer is 2 over its
+// width and height).
 const char* const VertexSource = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
@@ -28,17 +35,17 @@ varying vec2 v_texCoord;
 #endif
 #ifdef POINTS
 uniform vec4 u_viewport;
-uniform vec4 u_buffer;  // 2 / the drawing buffer's width and height
+uniform vec4 u_buffer;
 #endif
 #ifdef LIGHTING
 uniform mat4 u_modelview;
-uniform mat3 u_normalMatrix;
+uniform mat4 u_normalMatrix;
 uniform vec4 u_lightPosition;
 uniform vec4 u_lightAmbient;
 uniform vec4 u_lightDiffuse;
 uniform vec4 u_materialAmbient;
 uniform vec4 u_materialDiffuse;
-uniform vec4 u_switches;  // light on, colour material, two-sided
+uniform vec4 u_switches;
 const vec4 SceneAmbient = vec4(0.2, 0.2, 0.2, 1.0);
 
 vec4 Lit(vec3 normal, vec3 toLight, vec4 ambient, vec4 diffuse)
@@ -54,11 +61,6 @@ void main()
 {
     gl_Position = u_mvp * a_position;
 #ifdef POINTS
-    // OpenGL lights the pixel a point's centre falls in (rounding down on an edge, after the
-    // rasteriser's 1/256 pixel), and draws it outside the viewport too, unless the centre is
-    // outside the clip volume. WebGL lights the pixels whose centres a point covers, which
-    // leaves the choice on an edge open, and may cut points at the viewport. So the point is
-    // put on the centre of OpenGL's pixel, with the drawing buffer as the viewport.
     gl_PointSize = 1.0;
     vec2 window = (gl_Position.xy / gl_Position.w * 0.5 + 0.5) * u_viewport.zw + u_viewport.xy;
     vec2 pixel = floor(floor(window * 256.0 + 0.5) / 256.0) + 0.5;
@@ -69,7 +71,7 @@ void main()
     v_texCoord = a_texCoord;
 #endif
 #ifdef LIGHTING
-    vec3 normal = u_normalMatrix * a_normal;
+    vec3 normal = (u_normalMatrix * vec4(a_normal, 0.0)).xyz;
     vec4 eye = u_modelview * a_position;
     vec3 toLight = u_lightPosition.w == 0.0 ? normalize(u_lightPosition.xyz)
                                             : normalize(u_lightPosition.xyz / u_lightPosition.w - eye.xyz / eye.w);
@@ -115,7 +117,7 @@ enum Variant : unsigned { WithLighting = 1, WithTexture = 2, WithPoints = 4, Var
 enum Slot {
     Mvp,
     Modelview,
-    NormalMatrix3,
+    NormalMatrix4,
     LightPosition,
     LightAmbient,
     LightDiffuse,
@@ -141,20 +143,13 @@ Program programs[VariantCount];
 Program* inUse = nullptr;
 GLuint vertexBuffer = 0;
 
-// Compiles the source after the variant's defines.
+// Compiles the source after the variant's defines. A failure shows when the program is linked.
 GLuint Compile(GLenum type, const char* defines, const char* source)
 {
     const GLuint shader = emscripten_glCreateShader(type);
     const char* const parts[] = {defines, source};
     emscripten_glShaderSource(shader, 2, parts, nullptr);
     emscripten_glCompileShader(shader);
-    GLint compiled = 0;
-    emscripten_glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled) {
-        char log[512] = "";
-        emscripten_glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        RecordError(GL_INVALID_OPERATION, log, type);
-    }
     return shader;
 }
 
@@ -178,13 +173,14 @@ bool Build(Program& program, unsigned variant)
     emscripten_glLinkProgram(program.id);
     emscripten_glDeleteShader(vertex);
     emscripten_glDeleteShader(fragment);
-    GLint linked = 0;
-    emscripten_glGetProgramiv(program.id, GL_LINK_STATUS, &linked);
-    if (!linked)
-        return false;
     for (int slot = 0; slot < SlotCount; ++slot) {
         program.location[slot] = emscripten_glGetUniformLocation(program.id, SlotNames[slot]);
         program.valid[slot] = false;
+    }
+    // Every variant has the matrix: without it, the shaders did not compile or link.
+    if (program.location[Mvp] < 0) {
+        RecordError(GL_INVALID_OPERATION, "the layer's shaders", variant);
+        return false;
     }
     emscripten_glUseProgram(program.id);
     emscripten_glUniform1i(emscripten_glGetUniformLocation(program.id, "u_texture"), 0);
@@ -204,7 +200,6 @@ void SetUniform(Program& program, Slot slot, const float* values, int count)
     const GLint location = program.location[slot];
     switch (count) {
     case 16: emscripten_glUniformMatrix4fv(location, 1, GL_FALSE, values); break;
-    case 9: emscripten_glUniformMatrix3fv(location, 1, GL_FALSE, values); break;
     default: emscripten_glUniform4fv(location, 1, values);
     }
 }
@@ -268,12 +263,12 @@ void DrawVertices(GLenum mode, const Vertex* vertices, int count)
     const Matrix mvp = Multiply(glState.projection[glState.projectionTop], modelview);
     SetUniform(program, Mvp, mvp.m, 16);
     if (variant & WithLighting) {
-        float normalMatrix[9];
+        float normalMatrix[16];
         NormalMatrix(modelview, normalMatrix);
         const float switches[4] = {(enabled & CapLight1) ? 1.0f : 0.0f, (enabled & CapColorMaterial) ? 1.0f : 0.0f,
                                    glState.twoSided ? 1.0f : 0.0f, 0};
         SetUniform(program, Modelview, modelview.m, 16);
-        SetUniform(program, NormalMatrix3, normalMatrix, 9);
+        SetUniform(program, NormalMatrix4, normalMatrix, 16);
         SetUniform(program, LightPosition, glState.lightPosition, 4);
         SetUniform(program, LightAmbient, glState.lightAmbient, 4);
         SetUniform(program, LightDiffuse, glState.lightDiffuse, 4);

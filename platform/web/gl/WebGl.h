@@ -29,10 +29,6 @@ void emscripten_glEnableVertexAttribArray(GLuint index);
 void emscripten_glGenBuffers(GLsizei n, GLuint* buffers);
 void emscripten_glGenTextures(GLsizei n, GLuint* textures);
 GLenum emscripten_glGetError();
-void emscripten_glGetIntegerv(GLenum pname, GLint* data);
-void emscripten_glGetProgramiv(GLuint program, GLenum pname, GLint* params);
-void emscripten_glGetShaderInfoLog(GLuint shader, GLsizei size, GLsizei* length, GLchar* log);
-void emscripten_glGetShaderiv(GLuint shader, GLenum pname, GLint* params);
 GLint emscripten_glGetUniformLocation(GLuint program, const GLchar* name);
 void emscripten_glLinkProgram(GLuint program);
 void emscripten_glPixelStorei(GLenum pname, GLint param);
@@ -43,7 +39,6 @@ void emscripten_glTexImage2D(GLenum target, GLint level, GLint internalformat, G
 void emscripten_glTexParameteri(GLenum target, GLenum pname, GLint param);
 void emscripten_glUniform1i(GLint location, GLint v0);
 void emscripten_glUniform4fv(GLint location, GLsizei count, const GLfloat* value);
-void emscripten_glUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);
 void emscripten_glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);
 void emscripten_glUseProgram(GLuint program);
 void emscripten_glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
