@@ -27,7 +27,7 @@ CASE_WIDTH, CASE_HEIGHT = 90, 66
 CHANNEL_TOLERANCE = 8          # a pixel differs when a channel differs by more than this
 MOST_DIFFERING_PIXELS = 0.01   # of a case's pixels: edges may fall either way
 UNKNOWN_CALLS = 6              # the calls gl_cases makes that the layer does not take
-MOST_GZIPPED_BYTES = 100 * 1024  # the hosted page's wasm and js together
+MOST_GZIPPED_BYTES = 100_000    # the hosted page's wasm and js together
 FRAME_SECONDS = 8
 
 args = None

@@ -39,6 +39,7 @@ uniform vec4 u_buffer;
 #endif
 #ifdef LIGHTING
 uniform mat4 u_modelview;
+uniform mat4 u_projection;
 uniform mat4 u_normalMatrix;
 uniform vec4 u_lightPosition;
 uniform vec4 u_lightAmbient;
@@ -59,7 +60,12 @@ vec4 Lit(vec3 normal, vec3 toLight, vec4 ambient, vec4 diffuse)
 
 void main()
 {
+#ifdef LIGHTING
+    vec4 eye = u_modelview * a_position;
+    gl_Position = u_projection * eye;
+#else
     gl_Position = u_mvp * a_position;
+#endif
 #ifdef POINTS
     gl_PointSize = 1.0;
     vec2 window = (gl_Position.xy / gl_Position.w * 0.5 + 0.5) * u_viewport.zw + u_viewport.xy;
@@ -72,7 +78,6 @@ void main()
 #endif
 #ifdef LIGHTING
     vec3 normal = (u_normalMatrix * vec4(a_normal, 0.0)).xyz;
-    vec4 eye = u_modelview * a_position;
     vec3 toLight = u_lightPosition.w == 0.0 ? normalize(u_lightPosition.xyz)
                                             : normalize(u_lightPosition.xyz / u_lightPosition.w - eye.xyz / eye.w);
     vec4 ambient = u_switches.y > 0.5 ? a_color : u_materialAmbient;
@@ -116,6 +121,7 @@ enum Variant : unsigned { WithLighting = 1, WithTexture = 2, WithPoints = 4, Var
 // The uniforms a program may have, each with the values it was last given.
 enum Slot {
     Mvp,
+    Projection,
     Modelview,
     NormalMatrix4,
     LightPosition,
@@ -128,9 +134,9 @@ enum Slot {
     Buffer,
     SlotCount
 };
-const char* const SlotNames[SlotCount] = {"u_mvp",          "u_modelview",    "u_normalMatrix",    "u_lightPosition",
-                                          "u_lightAmbient", "u_lightDiffuse", "u_materialAmbient", "u_materialDiffuse",
-                                          "u_switches",     "u_viewport",     "u_buffer"};
+const char* const SlotNames[SlotCount] = {
+    "u_mvp",          "u_projection",      "u_modelview",       "u_normalMatrix", "u_lightPosition", "u_lightAmbient",
+    "u_lightDiffuse", "u_materialAmbient", "u_materialDiffuse", "u_switches",     "u_viewport",      "u_buffer"};
 
 struct Program {
     GLuint id = 0;
@@ -178,7 +184,7 @@ bool Build(Program& program, unsigned variant)
         program.valid[slot] = false;
     }
     // Every variant has the matrix: without it, the shaders did not compile or link.
-    if (program.location[Mvp] < 0) {
+    if (program.location[Mvp] < 0 && program.location[Projection] < 0) {
         RecordError(GL_INVALID_OPERATION, "the layer's shaders", variant);
         return false;
     }
@@ -260,8 +266,13 @@ void DrawVertices(GLenum mode, const Vertex* vertices, int count)
         inUse = &program;
     }
     const Matrix& modelview = glState.modelview[glState.modelviewTop];
-    const Matrix mvp = Multiply(glState.projection[glState.projectionTop], modelview);
-    SetUniform(program, Mvp, mvp.m, 16);
+    const Matrix& projection = glState.projection[glState.projectionTop];
+    if (variant & WithLighting) {
+        SetUniform(program, Projection, projection.m, 16);
+    } else {
+        const Matrix mvp = Multiply(projection, modelview);
+        SetUniform(program, Mvp, mvp.m, 16);
+    }
     if (variant & WithLighting) {
         float normalMatrix[16];
         NormalMatrix(modelview, normalMatrix);
