@@ -18,8 +18,9 @@ namespace {
 
 WindowProcedure windowProcedure = nullptr;
 Window* appWindow = nullptr;
-// Key presses and posted quits, oldest first, in a ring: the loop takes every waiting message
-// before each frame, so a full ring (a message more is dropped) takes 64 between two frames.
+// Key presses and posted quits, oldest first, in a ring. The loop takes every waiting message
+// before each frame, so the ring fills only with 64 messages between two frames; one more is
+// dropped.
 constexpr unsigned QueueSize = 64;
 Message queue[QueueSize];
 unsigned queueFirst = 0;
@@ -82,6 +83,8 @@ void DestroyAppWindow(Window* window)
 
 GLContext* CreateContext(Window* window, const PixelFormat&, int* depthBits)
 {
+    if (!window)
+        return nullptr;
     const int bits = PageCreateContext();
     if (bits < 0)
         return nullptr;
