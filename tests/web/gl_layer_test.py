@@ -28,7 +28,8 @@ CHANNEL_TOLERANCE = 8          # a pixel differs when a channel differs by more 
 MOST_DIFFERING_PIXELS = 0.01   # of a case's pixels: edges may fall either way
 UNKNOWN_CALLS = 6              # the calls gl_cases makes that the layer does not take
 MOST_GZIPPED_BYTES = 100_000    # the hosted page's wasm and js together
-FRAME_SECONDS = 8
+FRAME_SECONDS = 4
+FRAME_ROUNDS = 3
 
 args = None
 
@@ -151,15 +152,21 @@ class GlLayerTest(unittest.TestCase):
 
     def test_main_thread_time_per_frame(self):
         pages = [("this page", args.page)] + ([("compared page", args.compare_page)] if args.compare_page else [])
+        # Turn about, so that the machine's other work falls on both pages alike.
+        times = {what: [] for what, _ in pages}
+        for _ in range(FRAME_ROUNDS):
+            for what, folder in pages:
+                run, (webgl_error, layer_errors) = main_thread_frame_times(self.browser, folder, FRAME_SECONDS)
+                self.assertGreater(len(run), 10, "too few frames")
+                self.assertEqual((webgl_error, layer_errors), (0, []), "a GL call failed")
+                times[what] += run
         medians = []
-        for what, folder in pages:
-            times, (webgl_error, layer_errors) = main_thread_frame_times(self.browser, folder, FRAME_SECONDS)
-            self.assertGreater(len(times), 10, "too few frames")
-            self.assertEqual((webgl_error, layer_errors), (0, []), "a GL call failed")
-            medians.append(statistics.median(times))
+        for what, _ in pages:
+            t = times[what]
+            medians.append(statistics.median(t))
             print("%s: %d frames, main thread per frame: median %.2f ms, mean %.2f ms, 90th percentile %.2f ms"
-                  % (what, len(times), medians[-1], statistics.mean(times),
-                     statistics.quantiles(times, n=10)[-1]), file=sys.stderr)
+                  % (what, len(t), medians[-1], statistics.mean(t), statistics.quantiles(t, n=10)[-1]),
+                  file=sys.stderr)
         if len(medians) == 2:
             print("compared page's median / this page's: %.2f" % (medians[1] / medians[0]), file=sys.stderr)
 
