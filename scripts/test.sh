@@ -119,4 +119,7 @@ if [ "${QUILLARION_WEB:-1}" != 0 ]; then
             --capture "$build/tools/capture/quillarion-capture" --xmrender "$build/tools/xmrender/xmrender" \
             --shots out/web-test --diff-picture out/web-test/frame-diff.png
     done
+    # The page's own OpenGL layer, call by call against Mesa, its size and its time per frame.
+    /usr/bin/python3 tests/web/gl_layer_test.py --cases-native "$build/tests/web/glcases/gl_cases" \
+        --web-build "$web" --page out/web --work "$web/gltest"
 fi

@@ -17,7 +17,7 @@ void PageExitFullscreen();
 void PageShowCursor(int show);
 void PageSetTitle(const char* title);
 
-// Makes the canvas's WebGL context with the legacy GL emulation and makes it current;
+// Makes the canvas's WebGL 1 context and makes it current;
 // returns its depth bits, or -1 when no context can be made.
 int PageCreateContext();
 void PageDeleteContext();

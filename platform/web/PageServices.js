@@ -224,7 +224,7 @@ mergeInto(LibraryManager.library, {
 
     PageSetTitle: function(title) { document.title = UTF8ToString(title); },
 
-    PageCreateContext__deps: ['$Browser', '$GL', '$QuillPage'],
+    PageCreateContext__deps: ['$GL', '$QuillPage'],
     PageCreateContext: function() {
         // As a desktop double-buffered context: no alpha, no antialiasing, 16 or more depth bits.
         var attributes = {
@@ -236,11 +236,13 @@ mergeInto(LibraryManager.library, {
             majorVersion: 1,
             minorVersion: 0,
         };
-        var ctx = Browser.createContext(Module.canvas, true, true, attributes);
-        if (!ctx)
+        var handle = GL.createContext(Module.canvas, attributes);
+        if (!handle)
             return -1;
-        QuillPage.context = GL.currentContext.handle;
-        return ctx.getParameter(ctx.DEPTH_BITS);
+        GL.makeContextCurrent(handle);
+        QuillPage.context = handle;
+        Module.ctx = GLctx;
+        return GLctx.getParameter(GLctx.DEPTH_BITS);
     },
 
     PageDeleteContext__deps: ['$GL', '$QuillPage'],

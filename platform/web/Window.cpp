@@ -1,9 +1,9 @@
-// The windowing services in a web page: the page's canvas with a WebGL context under the
-// legacy GL emulation, key presses from the page standing in for the message queue.
+// The windowing services in a web page: the page's canvas with a WebGL context drawn through
+// our OpenGL layer (gl/), key presses from the page standing in for the message queue.
 #include "platform/Window.h"
 #include <emscripten.h>
-#include <deque>
 #include "platform/web/PageServices.h"
+#include "platform/web/gl/GlLayer.h"
 
 namespace platform {
 
@@ -18,7 +18,21 @@ namespace {
 
 WindowProcedure windowProcedure = nullptr;
 Window* appWindow = nullptr;
-std::deque<Message> queue;  // key presses and posted quits, oldest first
+// Key presses and posted quits, oldest first, in a ring. The loop takes every waiting message
+// before each frame, so the ring fills only with 64 messages between two frames; one more is
+// dropped.
+constexpr unsigned QueueSize = 64;
+Message queue[QueueSize];
+unsigned queueFirst = 0;
+unsigned queueCount = 0;
+
+void Post(const Message& message)
+{
+    if (queueCount == QueueSize)
+        return;
+    queue[(queueFirst + queueCount) % QueueSize] = message;
+    ++queueCount;
+}
 int reportedDepthBitsOverride = -1;
 
 }  // namespace
@@ -34,7 +48,7 @@ void UnregisterWindowClass()
 {
     PageListenKeys(0);
     windowProcedure = nullptr;
-    queue.clear();
+    queueCount = 0;
 }
 
 // The canvas keeps its 800 x 600 pixels; in full screen the page scales it to the screen.
@@ -67,11 +81,17 @@ void DestroyAppWindow(Window* window)
     delete window;
 }
 
-GLContext* CreateContext(Window*, const PixelFormat&, int* depthBits)
+GLContext* CreateContext(Window* window, const PixelFormat&, int* depthBits)
 {
+    if (!window)
+        return nullptr;
     const int bits = PageCreateContext();
     if (bits < 0)
         return nullptr;
+    if (!webgl::StartGlLayer(static_cast<int>(window->width), static_cast<int>(window->height))) {
+        PageDeleteContext();
+        return nullptr;
+    }
     *depthBits = reportedDepthBitsOverride >= 0 ? reportedDepthBitsOverride : bits;
     return new GLContext;
 }
@@ -87,6 +107,7 @@ void DeleteContext(GLContext* context)
 {
     if (!context)
         return;
+    webgl::StopGlLayer();
     PageDeleteContext();
     delete context;
 }
@@ -107,10 +128,11 @@ void OverrideReportedDepthBits(int bits)
 
 bool TakeMessage(Message& message)
 {
-    if (queue.empty())
+    if (queueCount == 0)
         return false;
-    message = queue.front();
-    queue.pop_front();
+    message = queue[queueFirst];
+    queueFirst = (queueFirst + 1) % QueueSize;
+    --queueCount;
     return true;
 }
 
@@ -122,12 +144,12 @@ void DispatchWindowMessage(const Message& message)
 
 void PostQuitMessage(int exitCode)
 {
-    queue.push_back(Message{MessageType::Quit, 0, exitCode, {}});
+    Post(Message{MessageType::Quit, 0, exitCode, {}});
 }
 
 }  // namespace platform
 
 extern "C" EMSCRIPTEN_KEEPALIVE void WebKeyDown(int key)
 {
-    platform::queue.push_back(platform::Message{platform::MessageType::KeyDown, key, 0, {}});
+    platform::Post(platform::Message{platform::MessageType::KeyDown, key, 0, {}});
 }
