@@ -184,6 +184,46 @@ function startProgram()
     document.body.appendChild(program);
 }
 
+// The program's message boxes, as the page's dialog: answer(true) for Yes or OK, answer(false)
+// for No. Y and Return answer Yes (or OK), N and Escape answer No; a click or tap on a button
+// answers too, and no other key does.
+function ask(caption, text, question, answer)
+{
+    const box = document.getElementById('box');
+    const yes = document.getElementById('box-yes');
+    const no = document.getElementById('box-no');
+    const ok = document.getElementById('box-ok');
+    document.getElementById('box-caption').textContent = caption;
+    document.getElementById('box-text').textContent = text;
+    yes.hidden = no.hidden = !question;
+    ok.hidden = question;
+    const done = (result) => {
+        document.removeEventListener('keydown', onKey, true);
+        yes.onclick = no.onclick = ok.onclick = box.oncancel = null;
+        box.close();
+        answer(result);
+    };
+    const onKey = (e) => {
+        const key = e.key.toLowerCase();
+        const result = key === 'y' || key === 'enter' ? true : key === 'n' || key === 'escape' ? false : null;
+        if (result === null || (!question && key !== 'enter' && key !== 'escape'))
+            return;
+        e.preventDefault();
+        e.stopPropagation();
+        done(question ? result : true);
+    };
+    document.addEventListener('keydown', onKey, true);
+    yes.onclick = ok.onclick = () => done(true);
+    no.onclick = () => done(false);
+    box.oncancel = (e) => {
+        e.preventDefault();
+        done(!question);
+    };
+    showStatus('');
+    box.showModal();
+    (question ? yes : ok).focus();
+}
+
 // While the browser holds the sound back, the page says how to start it.
 function showSoundHint()
 {
@@ -205,6 +245,7 @@ function showEndControl()
 Object.assign(Module, {
     canvas: Page.canvas,
     instantiateWasm: instantiateWasm,
+    quillAsk: ask,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onRuntimeInitialized: () => showStatus(''),

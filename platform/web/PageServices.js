@@ -22,45 +22,6 @@ mergeInto(LibraryManager.library, {
         audio: null,  // {context, sink, ring, ringBytes, readPosition, position, handed}
         sound: {played: 0, underruns: 0, rate: 0, worklet: false, lastContext: null},
 
-        // The page's dialog (elements #box, #box-caption, #box-text, #box-yes, #box-no, #box-ok).
-        // answer(true) for Yes or OK, answer(false) for No.
-        ask: function(caption, text, question, answer) {
-            var box = document.getElementById('box');
-            var yes = document.getElementById('box-yes');
-            var no = document.getElementById('box-no');
-            var ok = document.getElementById('box-ok');
-            document.getElementById('box-caption').textContent = caption;
-            document.getElementById('box-text').textContent = text;
-            yes.hidden = no.hidden = !question;
-            ok.hidden = question;
-            var done = function(result) {
-                document.removeEventListener('keydown', onKey, true);
-                yes.onclick = no.onclick = ok.onclick = null;
-                box.oncancel = null;
-                box.close();
-                answer(result);
-            };
-            // Y and Return answer Yes (or OK), N and Escape answer No.
-            var onKey = function(e) {
-                var key = e.key.toLowerCase();
-                var result = key === 'y' || key === 'enter' ? true : key === 'n' || key === 'escape' ? false : null;
-                if (result === null || (!question && key !== 'enter' && key !== 'escape'))
-                    return;
-                e.preventDefault();
-                e.stopPropagation();
-                done(question ? result : true);
-            };
-            document.addEventListener('keydown', onKey, true);
-            yes.onclick = ok.onclick = function() { done(true); };
-            no.onclick = function() { done(false); };
-            box.oncancel = function(e) {
-                e.preventDefault();
-                done(!question);
-            };
-            box.showModal();
-            (question ? yes : ok).focus();
-        },
-
         // Frames about one second ahead of the output, handed over in chunks of about 46 ms: a
         // stalled page (half a second, or a hidden tab's timers once a second) finds the output
         // still playing when it runs again. The ring (two seconds) always holds what is handed.
@@ -170,11 +131,15 @@ mergeInto(LibraryManager.library, {
         },
     },
 
-    PageMessageBox__deps: ['$QuillPage'],
     PageMessageBox: function(text, caption, question) {
         return Asyncify.handleSleep(function(wakeUp) {
-            QuillPage.ask(
-                UTF8ToString(caption), UTF8ToString(text), question, function(result) { wakeUp(result ? 1 : 0); });
+            caption = UTF8ToString(caption);
+            text = UTF8ToString(text);
+            // The page's own dialog; a page without one has the browser's.
+            if (Module.quillAsk)
+                Module.quillAsk(caption, text, question, function(yes) { wakeUp(yes ? 1 : 0); });
+            else
+                setTimeout(function() { wakeUp(question ? confirm(text) : (alert(text), 1)); });
         });
     },
 
