@@ -6,9 +6,10 @@
 #   3. a short run of each fuzz target from its seed corpus,
 #   4. the normal build (g++, warnings as errors) with the whole test suite,
 #   5. the Windows cross-build (mingw-w64) with its suites and the intro end to end under Wine,
-#   6. the web build (Emscripten) with its page in headless Chromium and headless Firefox.
-# QUILLARION_QUICK=1 runs only steps 4 to 6; QUILLARION_WINDOWS=0 leaves out step 5,
-# QUILLARION_WEB=0 step 6.
+#   6. the web build (Emscripten) with its page in headless Chromium and headless Firefox,
+#   7. the release archive's quick form (scripts/release.sh --no-video), made twice.
+# QUILLARION_QUICK=1 runs only steps 4 to 7; QUILLARION_WINDOWS=0 leaves out steps 5 and 7,
+# QUILLARION_WEB=0 steps 6 and 7.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
@@ -95,7 +96,10 @@ if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
     # The build's own Wine prefix, made once before any test program runs in it.
     WINEPREFIX="$(pwd)/$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i \
         > "$windows/wineboot.log" 2>&1 || { tail -20 "$windows/wineboot.log"; exit 1; }
-    QUILLARION_WINDOWS_BUILD_DIR="$windows" QUILLARION_WINDOWS_TARGETS=all bash scripts/build-windows.sh
+    # The wave-out stream under Wine must equal the render of this build's xmrender.
+    QUILLARION_WINDOWS_BUILD_DIR="$windows" QUILLARION_WINDOWS_TARGETS=all \
+        QUILLARION_WINDOWS_CMAKE_ARGS="-DQUILLARION_LINUX_XMRENDER=$(pwd)/$build/tools/xmrender/xmrender" \
+        bash scripts/build-windows.sh
     status=0
     # Under Wine a test can fail for Wine's sake: a lost server, or a desktop that does not come
     # up on a loaded machine. A failed test runs once more; a fault of ours fails both times.
@@ -117,4 +121,11 @@ if [ "${QUILLARION_WEB:-1}" != 0 ]; then
             --capture "$build/tools/capture/quillarion-capture" --xmrender "$build/tools/xmrender/xmrender" \
             --shots out/web-test --diff-picture out/web-test/frame-diff.png
     done
+fi
+
+if [ "${QUILLARION_WINDOWS:-1}" != 0 ] && [ "${QUILLARION_WEB:-1}" != 0 ]; then
+    stage "Release: the quick archive, made twice"
+    # From the Windows and web builds above, with the normal build's capture tool for the preview.
+    QUILLARION_WINDOWS_BUILD_DIR="$build-windows" QUILLARION_WEB_BUILD_DIR="$build-web" \
+        QUILLARION_CAPTURE="$build/tools/capture/quillarion-capture" bash tests/scripts/release_test.sh
 fi
