@@ -95,7 +95,8 @@ struct Comparison {
 
 // Lines the first sounding frame of what was played up with the first sounding frame of a
 // render of the song and compares everything after it with the render, sample for sample, as
-// far as both go.
+// far as both go. Silence after the last sounding frame is the device's, not the song's: Wine
+// writes a period of it when the device is stopped.
 inline Comparison CompareWithRender(const std::vector<int16_t>& played, const std::vector<int16_t>& rendered)
 {
     Comparison c;
@@ -106,7 +107,10 @@ inline Comparison CompareWithRender(const std::vector<int16_t>& played, const st
     c.songRendered = true;
     c.leadFrames = playedStart - renderedStart;
     const size_t lead = 2 * c.leadFrames;
-    const size_t compared = std::min(played.size() - lead, rendered.size()) & ~size_t(1);
+    size_t playedEnd = played.size() & ~size_t(1);
+    while (playedEnd > lead && played[playedEnd - 1] == 0 && played[playedEnd - 2] == 0)
+        playedEnd -= 2;
+    const size_t compared = std::min(playedEnd - lead, rendered.size()) & ~size_t(1);
     c.comparedFrames = compared / 2;
     for (size_t i = 0; i < compared; ++i) {
         if (played[lead + i] != rendered[i]) {
