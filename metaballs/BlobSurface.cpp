@@ -263,7 +263,7 @@ int CBlobSurface::AppendCaseTriangles(const CellCorners& cell, unsigned caseInde
         if (mask & (1u << e))
             vertex[e] = InterpolateEdge(iso, *cell.corner[EdgeCorners[e][0]], *cell.corner[EdgeCorners[e][1]]);
 
-    const int32_t* row = CaseTriangleTable[caseIndex];
+    const int8_t* row = CaseTriangleTable[caseIndex];
     int count = 0;
     for (int t = 0; row[t] != -1; t += 3) {
         SurfaceTriangle& triangle = triangles.emplace_back();

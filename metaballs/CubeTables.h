@@ -16,9 +16,10 @@ constexpr int CaseRowLength = 16;  // up to five triangles of three edges, then 
 extern const int CornerOffsets[CubeCorners][3];
 extern const int EdgeCorners[CubeEdges][2];
 
-// Bit e set when edge e joins a corner below the iso level to one that is not.
-extern const uint32_t EdgeMaskTable[CubeCases];
+// Bit e set when edge e joins a corner below the iso level to one that is not (12 bits).
+extern const uint16_t EdgeMaskTable[CubeCases];
 
 // Triangles of each case as triples of edge numbers, ended by -1. Vertex order gives the face
-// normal (B - A) x (C - A) pointing to the side at or above the iso level.
-extern const int32_t CaseTriangleTable[CubeCases][CaseRowLength];
+// normal (B - A) x (C - A) pointing to the side at or above the iso level. Edge numbers fit a
+// byte, which keeps the table at 4 KB.
+extern const int8_t CaseTriangleTable[CubeCases][CaseRowLength];

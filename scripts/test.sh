@@ -6,9 +6,10 @@
 #   3. a short run of each fuzz target from its seed corpus,
 #   4. the normal build (g++, warnings as errors) with the whole test suite,
 #   5. the Windows cross-build (mingw-w64) with its suites and the intro end to end under Wine,
-#   6. the web build (Emscripten) with its page in headless Chromium and headless Firefox.
-# QUILLARION_QUICK=1 runs only steps 4 to 6; QUILLARION_WINDOWS=0 leaves out step 5,
-# QUILLARION_WEB=0 step 6.
+#   6. the web build (Emscripten) with its page in headless Chromium and headless Firefox,
+#   7. the release archive's quick form (scripts/release.sh --no-video), made twice.
+# QUILLARION_QUICK=1 runs only steps 4 to 7; QUILLARION_WINDOWS=0 leaves out steps 5 and 7,
+# QUILLARION_WEB=0 steps 6 and 7.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
@@ -95,7 +96,10 @@ if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
     # The build's own Wine prefix, made once before any test program runs in it.
     WINEPREFIX="$(pwd)/$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i \
         > "$windows/wineboot.log" 2>&1 || { tail -20 "$windows/wineboot.log"; exit 1; }
-    QUILLARION_WINDOWS_BUILD_DIR="$windows" QUILLARION_WINDOWS_TARGETS=all bash scripts/build-windows.sh
+    # The wave-out stream under Wine must equal the render of this build's xmrender.
+    QUILLARION_WINDOWS_BUILD_DIR="$windows" QUILLARION_WINDOWS_TARGETS=all \
+        QUILLARION_WINDOWS_CMAKE_ARGS="-DQUILLARION_LINUX_XMRENDER=$(pwd)/$build/tools/xmrender/xmrender" \
+        bash scripts/build-windows.sh
     status=0
     # Under Wine a test can fail for Wine's sake: a lost server, or a desktop that does not come
     # up on a loaded machine. A failed test runs once more; a fault of ours fails both times.
@@ -110,10 +114,10 @@ if [ "${QUILLARION_WEB:-1}" != 0 ]; then
     web="$build-web"
     QUILLARION_WEB_BUILD_DIR="$web" QUILLARION_CAPTURE="$build/tools/capture/quillarion-capture" \
         bash scripts/build-web.sh
-    # The normal build's capture tool and song renderer make what the page must match; the
-    # screenshots of each way the page shows stay in out/web-test/.
     # The drivers themselves first, on a fixture page of their own.
     /usr/bin/python3 tests/web/driver_test.py
+    # The normal build's capture tool and song renderer make what the page must match; the
+    # screenshots of each way the page shows stay in out/web-test/.
     for engine in chromium firefox; do
         /usr/bin/python3 tests/web/page_test.py --engine "$engine" --page out/web --work "$web/test" \
             --capture "$build/tools/capture/quillarion-capture" --xmrender "$build/tools/xmrender/xmrender" \
@@ -122,4 +126,11 @@ if [ "${QUILLARION_WEB:-1}" != 0 ]; then
     # The page's own OpenGL layer, call by call against Mesa, its size and its time per frame.
     /usr/bin/python3 tests/web/gl_layer_test.py --cases-native "$build/tests/web/glcases/gl_cases" \
         --web-build "$web" --page out/web --work "$web/gltest"
+fi
+
+if [ "${QUILLARION_WINDOWS:-1}" != 0 ] && [ "${QUILLARION_WEB:-1}" != 0 ]; then
+    stage "Release: the quick archive, made twice"
+    # From the Windows and web builds above, with the normal build's capture tool for the preview.
+    QUILLARION_WINDOWS_BUILD_DIR="$build-windows" QUILLARION_WEB_BUILD_DIR="$build-web" \
+        QUILLARION_CAPTURE="$build/tools/capture/quillarion-capture" bash tests/scripts/release_test.sh
 fi

@@ -286,7 +286,7 @@ TEST_F(SurfaceTest, IsClosedFrameAfterFrame)
                     if (caseIndex != 0 && caseIndex != 255) {  // the blobs stay well inside the grid
                         ASSERT_TRUE(i > 0 && j > 0 && k > 0 && i < n - 1 && j < n - 1 && k < n - 1);
                     }
-                    const int32_t* row = CaseTriangleTable[caseIndex];
+                    const int8_t* row = CaseTriangleTable[caseIndex];
                     for (int t = 0; row[t] != -1; t += 3, ++next) {
                         ASSERT_LT(next, triangles.size());
                         uint64_t id[3];

@@ -94,6 +94,19 @@ TEST(SequencerRenderTool, SecondsRateAndFlac)
     EXPECT_TRUE(rendered.sounds);
 }
 
+// A bare output name has no folder part: the file goes to the working folder.
+TEST(SequencerRenderTool, BareOutputNameIsWrittenInTheWorkingFolder)
+{
+    std::string folder = testing::TempDir() + "xmrender-bare-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string song = WriteSong(TestSong(), "bare.xm");
+    const int status = std::system(
+        ("cd " + folder + " && " + std::string(XMRENDER_PATH) + " " + song + " -o out.wav --seconds 0.1").c_str());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBack(folder + "/out.wav").frames, 4410);
+    std::filesystem::remove_all(folder);
+}
+
 // Runs xmrender after a shell prefix (limits for the run) and returns its exit code and what
 // it printed on standard error.
 std::pair<int, std::string> RenderFailing(const std::string& prefix, const std::string& arguments)

@@ -1,6 +1,7 @@
 // What an audio device wrote to a file (raw 16-bit stereo frames, or a WAV file), and its
 // comparison with the built-in song as the offline renderer makes it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -92,28 +93,24 @@ struct Comparison {
     size_t firstMismatch = SIZE_MAX;
 };
 
-// Lines the first sounding frame of what was played up with the song's first sounding frame
-// and compares everything after it with the offline render, sample for sample.
-inline Comparison CompareWithSongRender(const std::vector<int16_t>& played)
+// Lines the first sounding frame of what was played up with the first sounding frame of a
+// render of the song and compares everything after it with the render, sample for sample, as
+// far as both go. Silence after the last sounding frame is the device's, not the song's: Wine
+// writes a period of it when the device is stopped.
+inline Comparison CompareWithRender(const std::vector<int16_t>& played, const std::vector<int16_t>& rendered)
 {
     Comparison c;
     const size_t playedStart = FirstSoundingFrame(played);
-    XmModule* module = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
-    if (!module || playedStart >= played.size() / 2 || !StartOfflineRender(module, PlaybackRate)) {
-        FreeModule(module);
-        return c;
-    }
-    std::vector<int16_t> rendered(played.size());
-    RenderOffline(rendered.data(), int32_t(rendered.size() / 2));
-    StopOfflineRender();
-    FreeModule(module);
     const size_t renderedStart = FirstSoundingFrame(rendered);
-    if (renderedStart > playedStart)
+    if (playedStart >= played.size() / 2 || renderedStart >= rendered.size() / 2 || renderedStart > playedStart)
         return c;
     c.songRendered = true;
     c.leadFrames = playedStart - renderedStart;
     const size_t lead = 2 * c.leadFrames;
-    const size_t compared = played.size() - lead;
+    size_t playedEnd = played.size() & ~size_t(1);
+    while (playedEnd > lead && played[playedEnd - 1] == 0 && played[playedEnd - 2] == 0)
+        playedEnd -= 2;
+    const size_t compared = std::min(playedEnd - lead, rendered.size()) & ~size_t(1);
     c.comparedFrames = compared / 2;
     for (size_t i = 0; i < compared; ++i) {
         if (played[lead + i] != rendered[i]) {
@@ -123,6 +120,21 @@ inline Comparison CompareWithSongRender(const std::vector<int16_t>& played)
         }
     }
     return c;
+}
+
+// The same against the built-in song as the offline renderer of this process makes it.
+inline Comparison CompareWithSongRender(const std::vector<int16_t>& played)
+{
+    XmModule* module = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
+    if (!module || !StartOfflineRender(module, PlaybackRate)) {
+        FreeModule(module);
+        return {};
+    }
+    std::vector<int16_t> rendered(played.size());
+    RenderOffline(rendered.data(), int32_t(rendered.size() / 2));
+    StopOfflineRender();
+    FreeModule(module);
+    return CompareWithRender(played, rendered);
 }
 
 }  // namespace playedaudio

@@ -70,6 +70,39 @@ TEST(WaveOutToFile, PlaysTheOfflineRenderBitForBit)
     EXPECT_EQ(c.mismatches, 0u) << "first different frame " << c.firstMismatch << " of " << c.comparedFrames;
     std::printf("compared %zu frames (%.1f s) after %zu frames of leading silence\n", c.comparedFrames,
                 double(c.comparedFrames) / Rate, c.leadFrames);
+
+    // The same frames as xmrender renders them on Linux, whose C runtime and maths library are
+    // not these: the sound is the same on every platform. QUILL_LINUX_RENDER names that render.
+    const char* linuxPath = std::getenv("QUILL_LINUX_RENDER");
+    ASSERT_NE(linuxPath, nullptr);
+    const playedaudio::WavFile linuxRender = playedaudio::ReadWav(linuxPath);
+    ASSERT_EQ(linuxRender.rate, uint32_t(Rate)) << linuxPath << " is no render at the device's rate";
+    const playedaudio::Comparison l = playedaudio::CompareWithRender(played.samples, linuxRender.samples);
+    ASSERT_TRUE(l.songRendered) << "what was played does not begin like the Linux render";
+    EXPECT_GT(l.comparedFrames, RingFrames + Rate / 2) << "the Linux render is shorter than one lap and a half second";
+    EXPECT_EQ(l.mismatches, 0u) << "first frame unlike the Linux render: " << l.firstMismatch << " of "
+                                << l.comparedFrames;
+}
+
+// A stop stops the device, takes the ring back and closes the device, so that a second start in
+// the same process opens it again; a device still marked as holding the ring would leak it and
+// its handle and refuse the next start.
+TEST(WaveOutRestart, StartsAgainAfterAStop)
+{
+    WaveOutDevice* device = GetSystemWaveOutDevice();
+    SetWaveOutDevice(device);
+    XmModule* module = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
+    ASSERT_NE(module, nullptr);
+    for (int start = 1; start <= 2; ++start) {
+        ASSERT_TRUE(StartPlayback(module)) << "start " << start << ": no sound device, or the first stop kept it";
+        EXPECT_TRUE(device->HoldsRing()) << "start " << start;
+        platform::Sleep(200);  // a few polling rounds
+        EXPECT_TRUE(StopPlayback(module));
+        EXPECT_FALSE(device->HoldsRing()) << "start " << start << ": the stop left the ring with the device";
+        EXPECT_FALSE(PlaybackRunning());
+    }
+    FreeModule(module);
+    SetWaveOutDevice(nullptr);
 }
 
 }  // namespace
