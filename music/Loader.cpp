@@ -47,7 +47,6 @@ constexpr int32_t MaxInstruments = 128;
 constexpr uint8_t FileKeyOffNote = 97;
 constexpr uint8_t MaxInstrumentNumber = 128;
 constexpr uint8_t MaxSampleVolume = 64;
-constexpr int32_t SpareDataBytes = 16;
 
 // Sample type bits.
 constexpr uint8_t TypeForwardLoop = 0x01;
@@ -311,7 +310,7 @@ bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64
     }
     const int64_t start = StreamTell(file);
     if (s.length > 0) {
-        const size_t dataBytes = size_t(s.length) * 2 + SpareDataBytes;
+        const size_t dataBytes = (size_t(s.length) + SpareSamples) * 2;
         s.data = static_cast<int16_t*>(calloc(1, dataBytes));
         auto* scratch = static_cast<uint8_t*>(calloc(1, dataBytes));
         if (!s.data || !scratch) {
