@@ -4,10 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "music/LoopTable.h"
-#include "music/Mixer.h"
-#include "music/Output.h"
-#include "music/Sequencer.h"
+#include "music/ReplaySetup.h"
 
 // Files outside what the player can replay are mended here rather than refused, so that
 // songs from trackers keep playing; only a file with nothing to play is refused:
@@ -296,8 +293,7 @@ uint32_t ReadSampleHeader(XmSample& s, StreamFile* file)
     return bytes;
 }
 
-// Reads, widens and delta-decodes one sample's data and writes its guard sample and the
-// table of a short loop.
+// Reads, widens and delta-decodes one sample's data and writes its guard sample.
 bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64_t streamEnd)
 {
     const int32_t bytesPerSample = s.bitsPerSample / 8;
@@ -329,7 +325,6 @@ bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64
             s.data[i] = int16_t(sum);
         }
         WriteGuardSample(s);
-        AttachLoopTable(s);
     }
     SeekTo(file, start + consumed);
     return true;
@@ -386,6 +381,8 @@ XmModule* LoadModule(const void* data)
         module = nullptr;
     }
     StreamClose(file);
+    if (module)
+        PrepareForReplay(module);
     return module;
 }
 
@@ -401,7 +398,6 @@ bool ParseModule(XmModule* module, StreamFile* file)
     ReadBytes(file, signature, SignatureLength);
     if (memcmp(signature, Signature, SignatureLength) != 0)
         return false;
-    module->tickHandler = SequencerTick;
     module->initialGlobalVolume = 64;
 
     StreamSeek(file, HeaderOffset, SeekFromStart);
@@ -444,33 +440,5 @@ bool ParseModule(XmModule* module, StreamFile* file)
     for (int32_t i = 0; i < module->instrumentCount; ++i)
         if (!ReadInstrument(module->instruments[i], file, streamEnd))
             return false;
-    return true;
-}
-
-bool FreeModule(XmModule* module)
-{
-    if (!module)
-        return false;
-    if (module == currentModule)
-        StopPlayback(module);
-    if (module->instruments) {
-        for (int32_t i = 0; i < module->instrumentCount; ++i) {
-            XmInstrument& ins = module->instruments[i];
-            for (int32_t j = 0; j < ins.sampleCount && j < MaxSamplesPerInstrument; ++j) {
-                if (ins.samples[j] && ins.samples[j] != &EmptySample) {
-                    free(ins.samples[j]->data);
-                    FreeLoopTable(*ins.samples[j]);
-                    free(ins.samples[j]);
-                }
-            }
-        }
-        free(module->instruments);
-    }
-    if (module->patterns) {
-        for (int32_t i = 0; i < module->patternCount; ++i)
-            free(module->patterns[i].cells);
-        free(module->patterns);
-    }
-    free(module);
     return true;
 }
