@@ -9,9 +9,10 @@
 //   L::Read(source, positions)   the frames' interpolated samples, for each source
 //   L::AddInto(out, samples, gains)
 // Every width does the same operations on the same values, so each frame's sum is bit for bit
-// what the plain set gives. Each body mixes whole groups of L::Frames frames and returns how
-// many it mixed; the set's entry points hand the rest to a narrower set.
-// Included once per instruction set, inside that file's anonymous namespace.
+// what the plain set gives. A body mixes whole groups of L::Frames frames and returns the
+// position after them; the set's entry points hand the rest of a run to a narrower set.
+// Included once per instruction set, inside that file's anonymous namespace (the AVX2 file's
+// code must not be shared with the others).
 
 // The frames (counted from the run's first) at which a ramp's gains are rounded: each first
 // frame at or past a multiple of roundEvery. None without roundEvery.
@@ -19,8 +20,8 @@ struct RoundingFrames {
     uint64_t position, delta, every;
     int64_t next;
 
-    RoundingFrames(const MixRun& run, uint64_t roundEvery)
-        : position(run.position), delta(run.delta), every(roundEvery), next(INT64_MAX)
+    RoundingFrames(MixSteps steps, uint64_t roundEvery)
+        : position(steps.position), delta(steps.delta), every(roundEvery), next(INT64_MAX)
     {
         if (every && delta)
             Pass(0);
@@ -56,12 +57,16 @@ struct PingPongPairs {
     uint64_t Entry(uint64_t position) const { return pairs[position >> FractionBits]; }
 };
 
-template <class L, class Source> uint64_t SettledBody(const MixRun& run, const Source& source, StereoGains gains)
+// The bodies stay functions of their own, one per source, each with only its own loop's set-up:
+// the entry points that choose among them are called for every segment of every voice.
+template <class L, class Source>
+[[gnu::noinline]] uint64_t SettledBody(float* out, int32_t frames, MixSteps steps, const Source& source,
+                                       StereoGains gains)
 {
-    typename L::Positions at(run.position, run.delta);
+    typename L::Positions at(steps.position, steps.delta);
     const typename L::Gains same = L::Same(L::Of(gains));
-    for (int32_t i = 0; i + L::Frames <= run.frames; i += L::Frames) {
-        L::AddInto(run.out + 2 * i, L::Read(source, at), same);
+    for (int32_t i = 0; i + L::Frames <= frames; i += L::Frames) {
+        L::AddInto(out + 2 * i, L::Read(source, at), same);
         at.Advance();
     }
     return at.First();
@@ -73,6 +78,7 @@ template <class L, bool Rounding>
 typename L::Gains NextRampGains(typename L::Gain& gain, typename L::Gain increment, RoundingFrames& rounding, int32_t i)
 {
     typename L::Gain each[L::Frames];
+#pragma GCC unroll 8  // whole, so that the gains stay in registers
     for (int k = 0; k < L::Frames; ++k) {
         if (Rounding && i + k == rounding.next) {
             gain = L::Rounded(gain);
@@ -85,18 +91,19 @@ typename L::Gains NextRampGains(typename L::Gain& gain, typename L::Gain increme
 }
 
 template <class L, class Source>
-uint64_t RampedBody(const MixRun& run, const Source& source, GainRamp& ramp, uint64_t roundEvery)
+[[gnu::noinline]] uint64_t RampedBody(float* out, int32_t frames, MixSteps steps, const Source& source, GainRamp& ramp,
+                                      uint64_t roundEvery)
 {
-    typename L::Positions at(run.position, run.delta);
+    typename L::Positions at(steps.position, steps.delta);
     typename L::Gain gain = L::Of(ramp.gains);
     const typename L::Gain increment = L::Of(ramp.increments);
-    RoundingFrames rounding(run, roundEvery);
+    RoundingFrames rounding(steps, roundEvery);
     int32_t i = 0;
-    for (; i + L::Frames <= run.frames; i += L::Frames) {
+    for (; i + L::Frames <= frames; i += L::Frames) {
         const typename L::Gains gains = rounding.next >= i + L::Frames
                                             ? NextRampGains<L, false>(gain, increment, rounding, i)
                                             : NextRampGains<L, true>(gain, increment, rounding, i);
-        L::AddInto(run.out + 2 * i, L::Read(source, at), gains);
+        L::AddInto(out + 2 * i, L::Read(source, at), gains);
         at.Advance();
     }
     if (rounding.next == i)  // the frame after the last: where the rest starts
@@ -105,44 +112,44 @@ uint64_t RampedBody(const MixRun& run, const Source& source, GainRamp& ramp, uin
     return at.First();
 }
 
-// Runs body on the run's source: a ping-pong loop's pairs, or sample data (through windows at
-// steps up to L::WindowStep).
-template <class L, class Body> uint64_t OnSource(const MixRun& run, const MixSource& source, Body&& body)
+// Runs body on the source: a ping-pong loop's pairs, or sample data (through windows at steps
+// up to L::WindowStep).
+template <class L, class Body> uint64_t OnSource(uint64_t delta, MixSource source, Body&& body)
 {
     if (source.pairs)
         return body(PingPongPairs{source.pairs});
     if constexpr (L::WindowStep > 0) {
-        if (run.delta <= L::WindowStep)
+        if (delta <= L::WindowStep)
             return body(typename L::Windows{source.samples});
     }
     return body(SampleData{source.samples});
 }
 
-// The part of a run a set leaves to a narrower one: its frames after the first done.
-inline MixRun RestOf(const MixRun& run, int32_t done, uint64_t position)
-{
-    return {run.out + 2 * done, run.frames - done, position, run.delta};
-}
-
-// Entry points of a set of width L::Frames, which leaves the rest of a run to the set Narrower.
+// Entry points of a set of width L::Frames: whole groups of L::Frames frames, then the rest
+// through the set Narrower.
 template <class L, const MixKernelSet& Narrower>
-uint64_t MixSettled(const MixRun& run, const MixSource& source, StereoGains gains)
+uint64_t MixSettled(float* out, int32_t frames, MixSteps steps, MixSource source, StereoGains gains)
 {
-    const MixRun wide{run.out, run.frames - run.frames % L::Frames, run.position, run.delta};
-    const uint64_t position
-        = OnSource<L>(wide, source, [&](const auto& from) { return SettledBody<L>(wide, from, gains); });
-    if (wide.frames == run.frames)
-        return position;
-    return Narrower.mixSettled(RestOf(run, wide.frames, position), source, gains);
+    const int32_t wide = frames - frames % L::Frames;
+    if (wide > 0) {
+        steps.position = OnSource<L>(steps.delta, source,
+                                     [&](const auto& from) { return SettledBody<L>(out, wide, steps, from, gains); });
+    }
+    if (wide == frames)
+        return steps.position;
+    return Narrower.mixSettled(out + 2 * wide, frames - wide, steps, source, gains);
 }
 
 template <class L, const MixKernelSet& Narrower>
-uint64_t MixRamped(const MixRun& run, const MixSource& source, GainRamp& ramp, uint64_t roundEvery)
+uint64_t MixRamped(float* out, int32_t frames, MixSteps steps, MixSource source, GainRamp& ramp, uint64_t roundEvery)
 {
-    const MixRun wide{run.out, run.frames - run.frames % L::Frames, run.position, run.delta};
-    const uint64_t position
-        = OnSource<L>(wide, source, [&](const auto& from) { return RampedBody<L>(wide, from, ramp, roundEvery); });
-    if (wide.frames == run.frames)
-        return position;
-    return Narrower.mixRamped(RestOf(run, wide.frames, position), source, ramp, roundEvery);
+    const int32_t wide = frames - frames % L::Frames;
+    if (wide > 0) {
+        steps.position = OnSource<L>(steps.delta, source, [&](const auto& from) {
+            return RampedBody<L>(out, wide, steps, from, ramp, roundEvery);
+        });
+    }
+    if (wide == frames)
+        return steps.position;
+    return Narrower.mixRamped(out + 2 * wide, frames - wide, steps, source, ramp, roundEvery);
 }

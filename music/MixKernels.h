@@ -32,15 +32,13 @@ inline float GainOfApplied(int32_t applied)
     return float(applied) / 256.0f / 255.0f;
 }
 
-// Frames of one voice: added into out (float pairs) from position, delta apart.
-struct MixRun {
-    float* out;
-    int32_t frames;
+// Where a run of frames reads: from position, delta apart. (Passed by value, in registers.)
+struct MixSteps {
     uint64_t position;
     uint64_t delta;
 };
 
-// What a run reads. Sample data (and a forward loop's table, which is read alike): pairs is
+// What a run reads (passed by value). Sample data (and a forward loop's table, which is read alike): pairs is
 // null and a frame at position interpolates samples[position >> 32] and its successor. A
 // ping-pong loop's table (music/LoopTable.h): a frame reads the pair at entry position >> 32
 // and turns its fraction by the pair's mask.
@@ -60,16 +58,18 @@ struct GainRamp {
     StereoGains increments;
 };
 
-// One instruction set's kernels. Each returns the position after the run.
+// One instruction set's kernels. Each adds frames of one voice into out (float pairs), and
+// returns the position after them.
 struct MixKernelSet {
     const char* name;
-    // Adds the run at constant gains.
-    uint64_t (*mixSettled)(const MixRun& run, const MixSource& source, StereoGains gains);
-    // Adds the run along the ramp. With roundEvery (not 0), the gains are also rounded to
+    // At constant gains.
+    uint64_t (*mixSettled)(float* out, int32_t frames, MixSteps steps, MixSource source, StereoGains gains);
+    // Along the ramp. With roundEvery (not 0), the gains are also rounded to
     // applied gains and back (GainOfApplied(AppliedGainOf(gain))) at each frame that is the first
     // at or past a multiple of roundEvery (up to the frame after the last): where mixing the
     // sample data ends a segment at a loop point, for a run along a loop's table.
-    uint64_t (*mixRamped)(const MixRun& run, const MixSource& source, GainRamp& ramp, uint64_t roundEvery);
+    uint64_t (*mixRamped)(float* out, int32_t frames, MixSteps steps, MixSource source, GainRamp& ramp,
+                          uint64_t roundEvery);
     // Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
     void (*clipToPcm16)(int16_t* out, const float* in, int32_t frames);
 };

@@ -12,8 +12,7 @@ constexpr float Pcm16Max = 32767.0f;
 
 struct One {
     static constexpr int Frames = 1;
-    static constexpr uint64_t WindowStep = 0;
-    using Windows = void;
+    static constexpr uint64_t WindowStep = 0;  // reads sample data pair by pair
 
     struct Positions {
         uint64_t position, delta;

@@ -19,8 +19,7 @@ template <int High> __m128i Halves(__m128i firstTwo, __m128i lastTwo)
 
 struct Four {
     static constexpr int Frames = 4;
-    static constexpr uint64_t WindowStep = 0;
-    using Windows = void;
+    static constexpr uint64_t WindowStep = 0;  // reads sample data pair by pair
 
     class Positions {
     public:

@@ -243,22 +243,22 @@ bool SameGainsForOddFrame(const SettledGains& gains)
 // segment's end and settling them at the ramp's end; on a table, roundEvery is the loop's length
 // and the gains are also rounded at each loop point on the way, where the sample data would end
 // a segment), or at its settled gains. Returns the position after them.
-uint64_t MixSegment(MixVoice& v, const MixSource& source, const MixRun& run, const SettledGains& gains,
-                    uint64_t roundEvery = 0)
+uint64_t MixSegment(MixVoice& v, MixSource source, float* out, int32_t frames, MixSteps steps,
+                    const SettledGains& gains, uint64_t roundEvery = 0)
 {
     if (v.rampRemaining == 0) {
-        const MixRun pairs{run.out, run.frames & ~1, run.position, run.delta};
-        const uint64_t position = mixKernels->mixSettled(pairs, source, {gains.left, gains.right});
-        if (!(run.frames & 1))
-            return position;
-        const MixRun odd{run.out + 2 * pairs.frames, 1, position, run.delta};
-        return mixKernels->mixSettled(odd, source, {gains.oddLeft, gains.oddRight});
+        const int32_t pairs = frames & ~1;
+        steps.position = mixKernels->mixSettled(out, pairs, steps, source, {gains.left, gains.right});
+        if (!(frames & 1))
+            return steps.position;
+        // One frame: every set gives what the plain set gives.
+        return MixKernelsPlain.mixSettled(out + 2 * pairs, 1, steps, source, {gains.oddLeft, gains.oddRight});
     }
     GainRamp ramp{{GainOfApplied(v.appliedLeft), GainOfApplied(v.appliedRight)}, {v.rampIncLeft, v.rampIncRight}};
-    const uint64_t position = mixKernels->mixRamped(run, source, ramp, roundEvery);
+    const uint64_t position = mixKernels->mixRamped(out, frames, steps, source, ramp, roundEvery);
     v.appliedLeft = AppliedGainOf(ramp.gains.left);
     v.appliedRight = AppliedGainOf(ramp.gains.right);
-    v.rampRemaining -= run.frames;
+    v.rampRemaining -= frames;
     if (v.rampRemaining == 0) {
         v.rampIncLeft = 0.0f;
         v.rampIncRight = 0.0f;
@@ -309,7 +309,7 @@ int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, float* out, int32_t frame
         int32_t n = int32_t(std::min<uint64_t>(uint64_t(frames - done), (tableEnd - phase + step - 1) / step));
         if (ramping)
             n = std::min(n, v.rampRemaining);
-        phase = MixSegment(v, table, {out + 2 * done, n, phase, step}, gains, ramping ? walk.length : 0);
+        phase = MixSegment(v, table, out + 2 * done, n, {phase, step}, gains, ramping ? walk.length : 0);
         done += n;
         if (phase >= tableEnd)
             phase -= tableEnd;
@@ -371,7 +371,7 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames)
                 return;
             position += uint64_t(segment) * delta;  // all the steps at once, wrapping as they would
         } else {
-            position = MixSegment(v, {s.data, nullptr}, {out, segment, position, delta}, gains);
+            position = MixSegment(v, {s.data, nullptr}, out, segment, {position, delta}, gains);
         }
         out += 2 * segment;
         remaining -= segment;
