@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "music/ReplaySetup.h"
+#include "music/LoadedModule.h"
 
 // Files outside what the player can replay are mended here rather than refused, so that
 // songs from trackers keep playing; only a file with nothing to play is refused:

@@ -1,10 +1,5 @@
 #include "music/Module.h"
 
-#include <cstdlib>
-
-#include "music/LoopTable.h"
-#include "music/Player.h"
-
 XmSample EmptySample{};
 
 void WriteGuardSample(XmSample& s)
@@ -14,30 +9,4 @@ void WriteGuardSample(XmSample& s)
         s.data[loopEnd] = s.data[loopEnd - 1];
     else if (s.loopKind == LoopForward)
         s.data[loopEnd] = s.data[s.loopStart];
-}
-
-bool FreeModule(XmModule* module)
-{
-    if (!module || module == currentModule)
-        return false;
-    if (module->instruments) {
-        for (int32_t i = 0; i < module->instrumentCount; ++i) {
-            XmInstrument& ins = module->instruments[i];
-            for (int32_t j = 0; j < ins.sampleCount && j < MaxSamplesPerInstrument; ++j) {
-                if (ins.samples[j] && ins.samples[j] != &EmptySample) {
-                    free(ins.samples[j]->data);
-                    FreeLoopTable(*ins.samples[j]);
-                    free(ins.samples[j]);
-                }
-            }
-        }
-        free(module->instruments);
-    }
-    if (module->patterns) {
-        for (int32_t i = 0; i < module->patternCount; ++i)
-            free(module->patterns[i].cells);
-        free(module->patterns);
-    }
-    free(module);
-    return true;
 }

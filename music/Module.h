@@ -125,10 +125,6 @@ constexpr uint16_t LinearFrequencies = 1;
 // Shared all-zero sample for every empty instrument slot; nothing writes to it.
 extern XmSample EmptySample;
 
-// Frees the module and everything it owns. False for a null module, and for the module being
-// played, which is left alone: stop it first (CMusic does).
-bool FreeModule(XmModule* module);
-
 // Writes the guard sample after a looped sample's loop end: the sample the mixer's
 // interpolation reads next when it plays the loop's last sample (the loop start for a forward
 // loop, the last sample again for a ping-pong loop). The loop must lie inside the data.

@@ -21,6 +21,6 @@ public:
     virtual void Close() = 0;
 };
 
-// The system's default audio output; hand it to SetWaveOutDevice (music/WaveOut.h) before
+// The system's default audio output; hand it to SetWaveOutDevice (music/Output.h) before
 // playback starts.
 WaveOutDevice* GetSystemWaveOutDevice();

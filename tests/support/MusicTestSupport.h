@@ -11,9 +11,9 @@
 #include "music/LoopTable.h"
 #include "music/MemStream.h"
 #include "music/OfflineRender.h"
+#include "music/Output.h"
 #include "music/Player.h"
 #include "music/Stream.h"
-#include "music/WaveOut.h"
 
 inline XmModule* LoadXm(const std::vector<uint8_t>& bytes)
 {
