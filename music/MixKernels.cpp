@@ -1,39 +1,39 @@
 // Which kernel set the mixer uses: the fastest the build has and the processor runs.
 #include "music/MixKernels.h"
 
+// The SSE2 and AVX2 sets are built for x86-64 (music/CMakeLists.txt); elsewhere the plain set
+// is the only one.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+
 namespace {
 
 bool ProcessorHasAvx2()
 {
-#if defined(__GNUC__) && defined(__x86_64__)
     __builtin_cpu_init();  // may run before the constructors that would otherwise do it
     return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
 }
 
 }  // namespace
 
 std::vector<const MixKernelSet*> AvailableMixKernels()
 {
-    std::vector<const MixKernelSet*> sets;
-#if defined(__x86_64__) && defined(__GNUC__)
     if (ProcessorHasAvx2())
-        sets.push_back(&MixKernelsAvx2);
-    sets.push_back(&MixKernelsSse2);
-#endif
-    sets.push_back(&MixKernelsPlain);
-    return sets;
+        return {&MixKernelsAvx2, &MixKernelsSse2, &MixKernelsPlain};
+    return {&MixKernelsSse2, &MixKernelsPlain};
 }
+
+#else
+
+std::vector<const MixKernelSet*> AvailableMixKernels()
+{
+    return {&MixKernelsPlain};
+}
+
+#endif
 
 const MixKernelSet& FastestMixKernels()
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    return ProcessorHasAvx2() ? MixKernelsAvx2 : MixKernelsSse2;
-#else
-    return MixKernelsPlain;
-#endif
+    return *AvailableMixKernels().front();
 }
 
 const MixKernelSet* mixKernels = &FastestMixKernels();
