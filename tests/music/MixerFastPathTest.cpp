@@ -93,7 +93,7 @@ TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne)
     };
     for (const Case& c : cases) {
         TestSample ts(Noise(c.length, rng), c.kind, c.loopStart, c.loopLength);
-        MixVoice voices[2];  // silent, heard
+        MixVoice voices[2] = {};  // silent, heard
         for (int heard = 0; heard < 2; ++heard) {
             MixVoice& v = voices[heard];
             v.sample = &ts.sample;
