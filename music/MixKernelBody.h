@@ -6,7 +6,9 @@
 //   L::Gain            one frame's left and right gains: L::Of(StereoGains), L::Stereo(Gain),
 //                      L::Sum(Gain, Gain), L::Rounded(Gain) (to applied gains and back)
 //   L::Gains           the gains of L::Frames frames: L::Spread(const Gain*), L::Same(Gain)
-//   L::Read(source, positions)   the frames' interpolated samples, for each source
+//   L::Read(source, positions)   the frames' interpolated samples, for each source (whose
+//                      Entry(position) is its pair, with the mask that turns the fraction when
+//                      Masked)
 //   L::AddInto(out, samples, gains)
 // Every width does the same operations on the same values, so each frame's sum is bit for bit
 // what the plain set gives. A body mixes whole groups of L::Frames frames and returns the
@@ -39,6 +41,7 @@ struct RoundingFrames {
 // Source: sample data, read a pair at a time: the entry of a frame is its pair zero-extended
 // (no mask: the fraction stays as it is).
 struct SampleData {
+    static constexpr bool Masked = false;
     const int16_t* data;
 
     uint64_t Entry(uint64_t position) const
@@ -52,6 +55,7 @@ struct SampleData {
 // Source: a ping-pong loop's pairs (LoopTable.h): the pair in the low half of an entry, the mask
 // that turns the fraction in the high half.
 struct PingPongPairs {
+    static constexpr bool Masked = true;
     const uint64_t* pairs;
 
     uint64_t Entry(uint64_t position) const { return pairs[position >> FractionBits]; }

@@ -101,14 +101,24 @@ struct Eight {
         return {_mm256_setr_m128(two, two), _mm256_setr_m128(two, two)};
     }
 
-    // A source's entries (pair, mask), read one by one (a gather is slower on some processors).
+    // A source's entries read one by one (a gather is slower on some processors): sample pairs
+    // alone, or pairs with the masks that turn their fractions.
     template <class Source> static __m256 Read(const Source& source, const Positions& at)
     {
-        const auto entry = [&](int k) { return int64_t(source.Entry(at.At(k))); };
-        const __m256i first = _mm256_setr_epi64x(entry(0), entry(1), entry(4), entry(5));
-        const __m256i last = _mm256_setr_epi64x(entry(2), entry(3), entry(6), entry(7));
-        return Interpolate(HalvesInLanes<0>(first, last),
-                           _mm256_xor_si256(at.Fractions(), HalvesInLanes<1>(first, last)));
+        if constexpr (Source::Masked) {
+            const auto entry = [&](int k) { return int64_t(source.Entry(at.At(k))); };
+            const __m256i first = _mm256_setr_epi64x(entry(0), entry(1), entry(4), entry(5));
+            const __m256i last = _mm256_setr_epi64x(entry(2), entry(3), entry(6), entry(7));
+            return Interpolate(HalvesInLanes<0>(first, last),
+                               _mm256_xor_si256(at.Fractions(), HalvesInLanes<1>(first, last)));
+        } else {
+            const auto pair = [&](int k) { return _mm_cvtsi32_si128(int32_t(source.Entry(at.At(k)))); };
+            const auto four = [&](int k) {
+                return _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(k), pair(k + 1)),
+                                          _mm_unpacklo_epi32(pair(k + 2), pair(k + 3)));
+            };
+            return Interpolate(_mm256_setr_m128i(four(0), four(4)), at.Fractions());
+        }
     }
 
     static __m256 Read(const SampleWindows& source, const Positions& at)

@@ -66,15 +66,29 @@ struct Four {
     static Gains Spread(const Gain* g) { return {_mm_movelh_ps(g[0], g[1]), _mm_movelh_ps(g[2], g[3])}; }
     static Gains Same(Gain g) { return {_mm_movelh_ps(g, g), _mm_movelh_ps(g, g)}; }
 
-    // The four frames' entries (pair, mask) interpolated as the plain set does: multiply-adds of
-    // the two 16-bit halves give the first sample and the difference as exact 32-bit integers.
+    // The four frames' entries read one by one: sample pairs alone, or pairs with the masks that
+    // turn their fractions.
     template <class Source> static __m128 Read(const Source& source, const Positions& at)
     {
-        const auto entry = [&](int k) { return int64_t(source.Entry(at.At(k))); };
-        const __m128i firstTwo = _mm_set_epi64x(entry(1), entry(0));
-        const __m128i lastTwo = _mm_set_epi64x(entry(3), entry(2));
-        const __m128i pairs = Halves<0>(firstTwo, lastTwo);
-        const __m128i fractions = _mm_xor_si128(at.Fractions(), Halves<1>(firstTwo, lastTwo));
+        if constexpr (Source::Masked) {
+            const auto entry = [&](int k) { return int64_t(source.Entry(at.At(k))); };
+            const __m128i firstTwo = _mm_set_epi64x(entry(1), entry(0));
+            const __m128i lastTwo = _mm_set_epi64x(entry(3), entry(2));
+            return Interpolate(Halves<0>(firstTwo, lastTwo),
+                               _mm_xor_si128(at.Fractions(), Halves<1>(firstTwo, lastTwo)));
+        } else {
+            const auto pair = [&](int k) { return _mm_cvtsi32_si128(int32_t(source.Entry(at.At(k)))); };
+            const __m128i pairs
+                = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(0), pair(1)), _mm_unpacklo_epi32(pair(2), pair(3)));
+            return Interpolate(pairs, at.Fractions());
+        }
+    }
+
+    // Four frames from their sample pairs (the first sample in the low half) and fractions, as
+    // the plain set interpolates them: multiply-adds of the two 16-bit halves give the first
+    // sample and the difference as exact 32-bit integers.
+    static __m128 Interpolate(__m128i pairs, __m128i fractions)
+    {
         const __m128i s0 = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00000001));          // 1 x s0 + 0 x s1
         const __m128i difference = _mm_madd_epi16(pairs, _mm_set1_epi32(0x0001FFFF));  // -1 x s0 + 1 x s1
         const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), _mm_set1_ps(InterpolationScale));
