@@ -61,11 +61,8 @@ struct PingPongPairs {
     uint64_t Entry(uint64_t position) const { return pairs[position >> FractionBits]; }
 };
 
-// The bodies stay functions of their own, one per source, each with only its own loop's set-up:
-// the entry points that choose among them are called for every segment of every voice.
 template <class L, class Source>
-[[gnu::noinline]] uint64_t SettledBody(float* out, int32_t frames, MixSteps steps, const Source& source,
-                                       StereoGains gains)
+uint64_t SettledBody(float* out, int32_t frames, MixSteps steps, const Source& source, StereoGains gains)
 {
     typename L::Positions at(steps.position, steps.delta);
     const typename L::Gains same = L::Same(L::Of(gains));
@@ -95,8 +92,8 @@ typename L::Gains NextRampGains(typename L::Gain& gain, typename L::Gain increme
 }
 
 template <class L, class Source>
-[[gnu::noinline]] uint64_t RampedBody(float* out, int32_t frames, MixSteps steps, const Source& source, GainRamp& ramp,
-                                      uint64_t roundEvery)
+uint64_t RampedBody(float* out, int32_t frames, MixSteps steps, const Source& source, GainRamp& ramp,
+                    uint64_t roundEvery)
 {
     typename L::Positions at(steps.position, steps.delta);
     typename L::Gain gain = L::Of(ramp.gains);
