@@ -9,6 +9,7 @@
 #include "image/ScaleImage.h"
 #include "intro/BitmapFont.h"
 #include "music/Music.h"
+#include "music/Output.h"
 #include "platform/WaveOutDevice.h"
 #include "platform/Ticks.h"
 #include "shell/Texture.h"

@@ -4,10 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "music/LoopTable.h"
-#include "music/Mixer.h"
-#include "music/Output.h"
-#include "music/Sequencer.h"
+#include "music/LoadedModule.h"
 
 // Files outside what the player can replay are mended here rather than refused, so that
 // songs from trackers keep playing; only a file with nothing to play is refused:
@@ -47,7 +44,6 @@ constexpr int32_t MaxInstruments = 128;
 constexpr uint8_t FileKeyOffNote = 97;
 constexpr uint8_t MaxInstrumentNumber = 128;
 constexpr uint8_t MaxSampleVolume = 64;
-constexpr int32_t SpareDataBytes = 16;
 
 // Sample type bits.
 constexpr uint8_t TypeForwardLoop = 0x01;
@@ -297,8 +293,7 @@ uint32_t ReadSampleHeader(XmSample& s, StreamFile* file)
     return bytes;
 }
 
-// Reads, widens and delta-decodes one sample's data and writes its guard sample and the
-// table of a short loop.
+// Reads, widens and delta-decodes one sample's data and writes its guard sample.
 bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64_t streamEnd)
 {
     const int32_t bytesPerSample = s.bitsPerSample / 8;
@@ -311,7 +306,7 @@ bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64
     }
     const int64_t start = StreamTell(file);
     if (s.length > 0) {
-        const size_t dataBytes = size_t(s.length) * 2 + SpareDataBytes;
+        const size_t dataBytes = (size_t(s.length) + SpareSamples) * 2;
         s.data = static_cast<int16_t*>(calloc(1, dataBytes));
         auto* scratch = static_cast<uint8_t*>(calloc(1, dataBytes));
         if (!s.data || !scratch) {
@@ -330,7 +325,6 @@ bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64
             s.data[i] = int16_t(sum);
         }
         WriteGuardSample(s);
-        AttachLoopTable(s);
     }
     SeekTo(file, start + consumed);
     return true;
@@ -387,6 +381,8 @@ XmModule* LoadModule(const void* data)
         module = nullptr;
     }
     StreamClose(file);
+    if (module)
+        PrepareForReplay(module);
     return module;
 }
 
@@ -402,7 +398,6 @@ bool ParseModule(XmModule* module, StreamFile* file)
     ReadBytes(file, signature, SignatureLength);
     if (memcmp(signature, Signature, SignatureLength) != 0)
         return false;
-    module->tickHandler = SequencerTick;
     module->initialGlobalVolume = 64;
 
     StreamSeek(file, HeaderOffset, SeekFromStart);
@@ -445,33 +440,5 @@ bool ParseModule(XmModule* module, StreamFile* file)
     for (int32_t i = 0; i < module->instrumentCount; ++i)
         if (!ReadInstrument(module->instruments[i], file, streamEnd))
             return false;
-    return true;
-}
-
-bool FreeModule(XmModule* module)
-{
-    if (!module)
-        return false;
-    if (module == currentModule)
-        StopPlayback(module);
-    if (module->instruments) {
-        for (int32_t i = 0; i < module->instrumentCount; ++i) {
-            XmInstrument& ins = module->instruments[i];
-            for (int32_t j = 0; j < ins.sampleCount && j < MaxSamplesPerInstrument; ++j) {
-                if (ins.samples[j] && ins.samples[j] != &EmptySample) {
-                    free(ins.samples[j]->data);
-                    FreeLoopTable(*ins.samples[j]);
-                    free(ins.samples[j]);
-                }
-            }
-        }
-        free(module->instruments);
-    }
-    if (module->patterns) {
-        for (int32_t i = 0; i < module->patternCount; ++i)
-            free(module->patterns[i].cells);
-        free(module->patterns);
-    }
-    free(module);
     return true;
 }

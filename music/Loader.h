@@ -1,14 +1,13 @@
 // The XM reader: fills an XmModule from a stream, converting everything the replay needs
 // (unpacked cells, delta-decoded 16-bit PCM with a guard sample, loops in samples).
 #pragma once
+#include "music/LoadedModule.h"
 #include "music/Module.h"
 #include "music/Stream.h"
 
-// Opens a stream on data, parses it and closes the stream; null when the stream cannot be
-// opened or the data is not a playable XM file.
+// Opens a stream on data, parses it, closes the stream and prepares the module for the replay
+// (PrepareForReplay); null when the stream cannot be opened or the data is not a playable XM
+// file. FreeModule frees it.
 XmModule* LoadModule(const void* data);
 // Fills a zeroed module from the stream; false when the file cannot be played.
 bool ParseModule(XmModule* module, StreamFile* file);
-// Stops playback of the module if it is playing, then frees it and everything it owns.
-// False only for a null module.
-bool FreeModule(XmModule* module);

@@ -27,20 +27,9 @@ uint32_t LoopTableLength(const XmSample& s)
 
 void WriteLoopSamples(const XmSample& s, int16_t* samples)
 {
-    const uint32_t period = WalkLength(s);
     const uint32_t length = LoopTableLength(s);
-    for (uint32_t k = 0; k < length + LoopTableSpare; ++k) {
-        const uint32_t phase = k % period;
-        samples[k] = s.data[s.loopStart + (phase < s.loopLength ? phase : period - phase)];
-    }
-}
-
-void WriteLoopTurns(const XmSample& s, uint8_t* turns)
-{
-    const uint32_t period = WalkLength(s);
-    const uint32_t length = LoopTableLength(s);
-    for (uint32_t k = 0; k < length + LoopTableSpare; ++k)
-        turns[k] = k % period >= s.loopLength ? 0xFF : 0;
+    for (uint32_t k = 0; k < length + SpareSamples; ++k)
+        samples[k] = s.data[s.loopStart + k % s.loopLength];
 }
 
 void WriteLoopPairs(const XmSample& s, uint64_t* pairs)
@@ -63,30 +52,24 @@ void AttachLoopTable(XmSample& s)
     const uint32_t length = LoopTableLength(s);
     if (length == 0)
         return;
-    s.loopSamples = static_cast<int16_t*>(malloc(sizeof(int16_t) * (size_t(length) + LoopTableSpare)));
     if (s.loopKind == LoopPingPong) {
-        s.loopTurns = static_cast<uint8_t*>(malloc(size_t(length) + LoopTableSpare));
         s.loopPairs = static_cast<uint64_t*>(malloc(sizeof(uint64_t) * length));
+        if (s.loopPairs)
+            WriteLoopPairs(s, s.loopPairs);
+    } else {
+        s.loopSamples = static_cast<int16_t*>(malloc(sizeof(int16_t) * (size_t(length) + SpareSamples)));
+        if (s.loopSamples)
+            WriteLoopSamples(s, s.loopSamples);
     }
-    if (!s.loopSamples || (s.loopKind == LoopPingPong && (!s.loopTurns || !s.loopPairs))) {
-        FreeLoopTable(s);
-        return;
-    }
-    WriteLoopSamples(s, s.loopSamples);
-    if (s.loopKind == LoopPingPong) {
-        WriteLoopTurns(s, s.loopTurns);
-        WriteLoopPairs(s, s.loopPairs);
-    }
-    s.loopTableLength = length;
+    if (s.loopPairs || s.loopSamples)
+        s.loopTableLength = length;
 }
 
 void FreeLoopTable(XmSample& s)
 {
     free(s.loopSamples);
-    free(s.loopTurns);
     free(s.loopPairs);
     s.loopSamples = nullptr;
-    s.loopTurns = nullptr;
     s.loopPairs = nullptr;
     s.loopTableLength = 0;
 }

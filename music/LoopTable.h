@@ -3,17 +3,11 @@
 // so that a voice on the loop is mixed in long straight runs and wraps only once per table.
 // Entry k stands for the whole phase k of the walk (LoopWalk below).
 //
-// Every table has the walk's samples (loopSamples): entry k is the sample at whole phase k, also
-// for the LoopTableSpare entries after the last (the first of them is what interpolation reads
-// next). Going forward that is the loop's sample k mod length; a ping-pong walk's second half
-// goes back from the loop's end (its guard sample) towards its start. The mixer reads a forward
-// loop's samples as it reads sample data.
+// A forward loop's table is the walk's samples (loopSamples): entry k is the loop's sample
+// k mod length, also for the SpareSamples entries after the last (the first of them is what
+// interpolation reads next). The mixer reads it as it reads sample data.
 //
-// A ping-pong loop's table also has its turns (loopTurns): 0xFF where the walk goes backward, 0
-// where it goes forward, as many entries. A frame at phase k reads samples k and k + 1, the
-// other way round where the walk goes backward, and turns its fraction there (below).
-//
-// And it has pairs (loopPairs), read at large steps: entry k holds in its low 32 bits the two
+// A ping-pong loop's table is pairs (loopPairs): entry k holds in its low 32 bits the two
 // samples interpolated at phase k (the first in the low half), in its high 32 bits a mask that
 // turns the phase's fraction into the position's fraction: 0 going forward, all ones going
 // backward, where the position is start + period - 2^-32 - phase.
@@ -44,19 +38,14 @@ constexpr uint32_t LongestTabledPeriod = 1024;
 // A table holds whole walks and at least this many entries.
 constexpr uint32_t LeastTableLength = 1024;
 
-// The samples and turns after a table's last phase, as many as sample data keeps spare after its
-// end: the mixer reads up to 16 bytes of samples (8 of turns) from a frame's entry on.
-constexpr uint32_t LoopTableSpare = 8;
-
 // How many entries (phases) the sample's table has: 0 for a sample without a loop or with a
-// long one. Its samples and turns have LoopTableSpare more entries after them.
+// long one.
 uint32_t LoopTableLength(const XmSample& sample);
 
-// Write the parts of the table of a sample whose loop and guard sample are in place
-// (WriteGuardSample): LoopTableLength(sample) + LoopTableSpare samples or turns (a ping-pong
-// loop's), or LoopTableLength(sample) pairs (a ping-pong loop's).
+// Write the table of a sample whose loop and guard sample are in place (WriteGuardSample):
+// LoopTableLength(sample) + SpareSamples samples (a forward loop's), or LoopTableLength(sample)
+// pairs (a ping-pong loop's).
 void WriteLoopSamples(const XmSample& sample, int16_t* samples);
-void WriteLoopTurns(const XmSample& sample, uint8_t* turns);
 void WriteLoopPairs(const XmSample& sample, uint64_t* pairs);
 
 // Gives the sample its table, or none when it gets none or there is no memory for one (the

@@ -1,22 +1,18 @@
-// The mixer's inner loops: one voice's sample data, interpolated, added into the float mix
-// at constant or ramping gains, and the clip of the mix to 16 bits. Each has a plain loop
-// and SSE2 and AVX2 twins that give the same samples bit for bit; the voices, their loops
-// and ramps are the mixer's (Mixer.cpp).
+// The mixer's inner loops: one voice's samples, interpolated, added into the float mix at
+// settled or ramping gains, and the clip of the mix to 16 bits. They come in sets, one per
+// instruction set (plain, SSE2, AVX2), that give the same samples bit for bit; the plain set
+// is the reference the others are tested against. One set is chosen at start-up; the voices,
+// their loops and ramps are the mixer's (Mixer.cpp).
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <vector>
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 // Positions and steps are unsigned 32.32 fixed point; one unit is 2^-32 sample.
 constexpr int FractionBits = 32;
-
-// Whether the kernels use their AVX2 loops (voices eight frames at a time rather than
-// four, the clip to 16 bits sixteen values at a time rather than eight). Set once
-// before main where the processor has AVX2; tests turn it off on the main thread while
-// nothing plays, to check that both ways give the same samples.
-extern bool mixerUsesAvx2;
 
 // A voice's gains run 0..255; its applied gains are 8.8 fixed point of them. Where a segment of
 // a gain ramp ends, the mixer keeps the ramp's gain rounded (as lrintf does: ties to even) to
@@ -36,43 +32,61 @@ inline float GainOfApplied(int32_t applied)
     return float(applied) / 256.0f / 255.0f;
 }
 
-// Adds frames of the sample data from position, delta apart, at gains that move by the
-// increments every frame (a running ramp, or the odd last frame of a settled voice with zero
-// increments): each frame's gains are the sums of all the increments before it, added one at
-// a time. Leaves the gains where the ramp reached; returns the position after the frames.
-uint64_t MixRamped(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float& gainLeft,
-                   float& gainRight, float incLeft, float incRight);
-// The same at constant gains, two frames at a time; an odd last frame is left to the caller.
-uint64_t MixSettled(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t delta, float gainLeft,
-                    float gainRight);
+// Where a run of frames reads: from position, delta apart. (Passed by value, in registers.)
+struct MixSteps {
+    uint64_t position;
+    uint64_t delta;
+};
 
-// A ping-pong loop's table (music/LoopTable.h). (A forward loop's table is read as sample data.)
-struct PingPongTable {
+// What a run reads (passed by value). Sample data (and a forward loop's table, which is read alike): pairs is
+// null and a frame at position interpolates samples[position >> 32] and its successor. A
+// ping-pong loop's table (music/LoopTable.h): a frame reads the pair at entry position >> 32
+// and turns its fraction by the pair's mask.
+struct MixSource {
     const int16_t* samples;
-    const uint8_t* turns;
     const uint64_t* pairs;
 };
 
-// The same two along a ping-pong loop's table instead of the sample data, which gives what the
-// sample data gives at the loop position each phase stands for: a frame at position reads the
-// samples and turn at entry position >> 32 (at steps up to two samples a frame, where the
-// eight-frame loops read windows of them), or the pair there and turns its fraction by the
-// pair's mask.
-uint64_t MixRamped(float* out, int32_t frames, const PingPongTable& table, uint64_t position, uint64_t delta,
-                   float& gainLeft, float& gainRight, float incLeft, float incRight);
-uint64_t MixSettled(float* out, int32_t frames, const PingPongTable& table, uint64_t position, uint64_t delta,
-                    float gainLeft, float gainRight);
+struct StereoGains {
+    float left, right;
+};
 
-// MixRamped along a short loop's table, whose position is the phase of the loop's walk: the
-// gains are also rounded to applied gains and back (GainOfApplied(AppliedGainOf(gain))) at
-// each frame that is the first at or past a multiple of loopEvery, the loop's length, where
-// mixing the sample data ends a segment at a loop point.
-uint64_t MixRampedOverLoopPoints(float* out, int32_t frames, const int16_t* loopSamples, uint64_t position,
-                                 uint64_t delta, float& gainLeft, float& gainRight, float incLeft, float incRight,
-                                 uint64_t loopEvery);
-uint64_t MixRampedOverLoopPoints(float* out, int32_t frames, const PingPongTable& table, uint64_t position,
-                                 uint64_t delta, float& gainLeft, float& gainRight, float incLeft, float incRight,
-                                 uint64_t loopEvery);
+// A ramp: each frame's gains are the sums of all the increments before it, added one at a
+// time. The kernels leave gains where the ramp reached.
+struct GainRamp {
+    StereoGains gains;
+    StereoGains increments;
+};
 
-// Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
+// One instruction set's kernels. Each adds frames of one voice into out (float pairs), and
+// returns the position after them.
+struct MixKernelSet {
+    const char* name;
+    // At constant gains.
+    uint64_t (*mixSettled)(float* out, int32_t frames, MixSteps steps, MixSource source, StereoGains gains);
+    // Along the ramp. With roundEvery (not 0), the gains are also rounded to
+    // applied gains and back (GainOfApplied(AppliedGainOf(gain))) at each frame that is the first
+    // at or past a multiple of roundEvery (up to the frame after the last): where mixing the
+    // sample data ends a segment at a loop point, for a run along a loop's table.
+    uint64_t (*mixRamped)(float* out, int32_t frames, MixSteps steps, MixSource source, GainRamp& ramp,
+                          uint64_t roundEvery);
+    // Rounds (ties to even) and clamps 2 x frames floats into 16-bit samples.
+    void (*clipToPcm16)(int16_t* out, const float* in, int32_t frames);
+};
+
+// One frame at a time: the reference. Every build has it.
+extern const MixKernelSet MixKernelsPlain;
+// Four frames at a time (x86-64 builds), and eight where the processor has AVX2.
+extern const MixKernelSet MixKernelsSse2;
+extern const MixKernelSet MixKernelsAvx2;
+
+// The fastest set this build has that the processor runs.
+const MixKernelSet& FastestMixKernels();
+// The set the mixer uses: FastestMixKernels() from start-up. Tests and player_bench choose
+// another on the main thread while nothing plays.
+extern const MixKernelSet* mixKernels;
+// The sets this build has that the processor runs, fastest first (the plain set last).
+std::vector<const MixKernelSet*> AvailableMixKernels();
+
+// Clips through the chosen set; nothing for no frames or a null buffer.
 void ClipToPcm16(int16_t* out, const float* in, int32_t frames);

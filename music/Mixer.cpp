@@ -238,31 +238,26 @@ bool SameGainsForOddFrame(const SettledGains& gains)
     return gains.left == gains.oddLeft && gains.right == gains.oddRight;
 }
 
-// Mixes frames of a sounding voice from position, reading the source (the sample data, or
-// the loop's table): along its gain ramp (advancing the ramp, rounding the applied gains at
-// the segment's end and settling them at the ramp's end; on a table, loopEvery is the loop's
-// length and the gains are also rounded at each loop point on the way, where the sample data
-// would end a segment), or at its settled gains. Returns the position after them.
-template <class Source>
-uint64_t MixSegment(MixVoice& v, Source source, float* out, int32_t frames, uint64_t position, uint64_t delta,
-                    const SettledGains& gains, uint64_t loopEvery = 0)
+// Mixes frames of a sounding voice from position, reading the source (the sample data, or the
+// loop's table): along its gain ramp (advancing the ramp, rounding the applied gains at the
+// segment's end and settling them at the ramp's end; on a table, roundEvery is the loop's length
+// and the gains are also rounded at each loop point on the way, where the sample data would end
+// a segment), or at its settled gains. Returns the position after them.
+uint64_t MixSegment(MixVoice& v, MixSource source, float* out, int32_t frames, MixSteps steps,
+                    const SettledGains& gains, uint64_t roundEvery = 0)
 {
     if (v.rampRemaining == 0) {
-        position = MixSettled(out, frames, source, position, delta, gains.left, gains.right);
-        if (frames & 1) {
-            float oddLeft = gains.oddLeft, oddRight = gains.oddRight;
-            position = MixRamped(out + 2 * (frames - 1), 1, source, position, delta, oddLeft, oddRight, 0.0f, 0.0f);
-        }
-        return position;
+        const int32_t pairs = frames & ~1;
+        steps.position = mixKernels->mixSettled(out, pairs, steps, source, {gains.left, gains.right});
+        if (!(frames & 1))
+            return steps.position;
+        // One frame: every set gives what the plain set gives.
+        return MixKernelsPlain.mixSettled(out + 2 * pairs, 1, steps, source, {gains.oddLeft, gains.oddRight});
     }
-    float gainLeft = GainOfApplied(v.appliedLeft);
-    float gainRight = GainOfApplied(v.appliedRight);
-    position = loopEvery ? MixRampedOverLoopPoints(out, frames, source, position, delta, gainLeft, gainRight,
-                                                   v.rampIncLeft, v.rampIncRight, loopEvery)
-                         : MixRamped(out, frames, source, position, delta, gainLeft, gainRight, v.rampIncLeft,
-                                     v.rampIncRight);
-    v.appliedLeft = AppliedGainOf(gainLeft);
-    v.appliedRight = AppliedGainOf(gainRight);
+    GainRamp ramp{{GainOfApplied(v.appliedLeft), GainOfApplied(v.appliedRight)}, {v.rampIncLeft, v.rampIncRight}};
+    const uint64_t position = mixKernels->mixRamped(out, frames, steps, source, ramp, roundEvery);
+    v.appliedLeft = AppliedGainOf(ramp.gains.left);
+    v.appliedRight = AppliedGainOf(ramp.gains.right);
     v.rampRemaining -= frames;
     if (v.rampRemaining == 0) {
         v.rampIncLeft = 0.0f;
@@ -285,7 +280,7 @@ bool GainsSuitTable(const MixVoice& v, const SettledGains& gains)
 // loop, and it moves, taking eight frames or more to cross the table.
 bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64_t step, const SettledGains& gains)
 {
-    if (!mixerUsesLoopTables || !s.loopSamples || !GainsSuitTable(v, gains))
+    if (!mixerUsesLoopTables || s.loopTableLength == 0 || !GainsSuitTable(v, gains))
         return false;
     const bool forward = v.playDirection == PlayForward;
     if (!(s.loopKind == LoopPingPong || (s.loopKind == LoopForward && forward)))
@@ -301,11 +296,10 @@ bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64
 // back by the table's length (whole walks). A ramp's gains are rounded as they are where the
 // sample data ends a segment: at each loop point (every loop length of phase) on the way, by the
 // kernel, and at the run's end. Stores the position and the direction; returns the frames mixed.
-// The table is a forward loop's samples or a ping-pong loop's PingPongTable.
-template <class Table>
-int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, Table table, float* out, int32_t frames, uint64_t position,
-                       uint64_t step, SettledGains& gains)
+int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t step,
+                       SettledGains& gains)
 {
+    const MixSource table{s.loopSamples, s.loopPairs};
     const LoopWalk walk = WalkOf(s);
     const uint64_t tableEnd = uint64_t(s.loopTableLength) << FractionBits;
     uint64_t phase = PhaseOf(v, walk, position);
@@ -315,7 +309,7 @@ int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, Table table, float* out, 
         int32_t n = int32_t(std::min<uint64_t>(uint64_t(frames - done), (tableEnd - phase + step - 1) / step));
         if (ramping)
             n = std::min(n, v.rampRemaining);
-        phase = MixSegment(v, table, out + 2 * done, n, phase, step, gains, ramping ? walk.length : 0);
+        phase = MixSegment(v, table, out + 2 * done, n, {phase, step}, gains, ramping ? walk.length : 0);
         done += n;
         if (phase >= tableEnd)
             phase -= tableEnd;
@@ -356,10 +350,7 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames)
                 gains = GainsOf(v);
         }
         if (OnLoopTable(v, s, position, step, gains)) {
-            const int32_t done = s.loopKind == LoopPingPong
-                                     ? MixOnLoopTable(v, s, PingPongTable{s.loopSamples, s.loopTurns, s.loopPairs}, out,
-                                                      remaining, position, step, gains)
-                                     : MixOnLoopTable(v, s, s.loopSamples, out, remaining, position, step, gains);
+            const int32_t done = MixOnLoopTable(v, s, out, remaining, position, step, gains);
             out += 2 * done;
             remaining -= done;
             continue;  // a voice the table no longer takes goes on the plain way
@@ -380,7 +371,7 @@ void MixVoiceInto(MixVoice& v, float* out, int32_t frames)
                 return;
             position += uint64_t(segment) * delta;  // all the steps at once, wrapping as they would
         } else {
-            position = MixSegment(v, s.data, out, segment, position, delta, gains);
+            position = MixSegment(v, {s.data, nullptr}, out, segment, {position, delta}, gains);
         }
         out += 2 * segment;
         remaining -= segment;

@@ -39,8 +39,12 @@ struct XmEnvelopePoint {
     uint16_t y;
 };
 
+// Samples kept after the end of sample data and of a forward loop's table: the mixer reads up
+// to 16 bytes from a frame's sample on.
+constexpr uint32_t SpareSamples = 8;
+
 struct XmSample {
-    int16_t* data;  // length samples followed by 16 spare zero bytes; null when length is 0
+    int16_t* data;  // length samples followed by SpareSamples zero samples; null when length is 0
     uint32_t length;
     uint32_t loopStart;
     uint32_t loopLength;
@@ -50,10 +54,9 @@ struct XmSample {
     uint8_t bitsPerSample;
     uint8_t loopKind;
     int8_t relativeNote;
-    // A short loop's table (music/LoopTable.h): the walk's samples, and for a ping-pong loop its
-    // turns and pairs; or none. Owned with data.
+    // A short loop's table (music/LoopTable.h): a forward loop's samples or a ping-pong loop's
+    // pairs; or none. Owned with data.
     int16_t* loopSamples;
-    uint8_t* loopTurns;
     uint64_t* loopPairs;
     uint32_t loopTableLength;
 };

@@ -3,6 +3,7 @@
 #include "music/Loader.h"
 #include "music/MemStream.h"
 #include "music/Output.h"
+#include "music/Player.h"
 #include "music/Stream.h"
 
 CMusic::CMusic()
@@ -12,18 +13,26 @@ CMusic::CMusic()
 
 CMusic::~CMusic()
 {
-    if (module)
-        FreeModule(module);
+    Unload();
 }
 
 void CMusic::Load(const void* data, int32_t size)
 {
-    if (module)
-        FreeModule(module);  // a second load replaces the first song
+    Unload();  // a second load replaces the first song
     module = LoadModuleFromMemory(data, size);
 }
 
 bool CMusic::Play()
 {
     return StartPlayback(module);
+}
+
+void CMusic::Unload()
+{
+    if (!module)
+        return;
+    if (module == currentModule)
+        StopPlayback(module);  // the playback thread reads the module until it stops
+    FreeModule(module);
+    module = nullptr;
 }

@@ -7,7 +7,7 @@
 class CMusic {
 public:
     CMusic();   // registers the memory-stream callbacks
-    ~CMusic();  // frees the song, which stops playback first
+    ~CMusic();  // stops playback and frees the song
     CMusic(const CMusic&) = delete;
     CMusic& operator=(const CMusic&) = delete;
 
@@ -17,5 +17,8 @@ public:
     bool Play();
 
 private:
+    // Stops playback of the song if it plays, then frees it.
+    void Unload();
+
     XmModule* module = nullptr;
 };

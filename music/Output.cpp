@@ -6,7 +6,6 @@
 #include "music/Mixer.h"
 #include "music/PlayerReset.h"
 #include "music/Stream.h"
-#include "music/WaveOut.h"
 #include "platform/Thread.h"
 
 namespace {

@@ -5,7 +5,11 @@
 
 #include "music/Module.h"
 #include "music/Player.h"
+#include "platform/WaveOutDevice.h"
 
+// The device StartPlayback opens (platform/WaveOutDevice.h); with none, StartPlayback fails and
+// the intro runs silent.
+void SetWaveOutDevice(WaveOutDevice* device);
 // Resets the player to the start of the module, opens the device, prefills the whole ring
 // and starts the playback thread. False for a null module, an incomplete stream registry
 // or a device that cannot be opened.

@@ -2,7 +2,7 @@
 // seconds), from loading the bytes to the last frame, offline at 44100 Hz stereo, in
 // multiples of real time (audio seconds per CPU second) and their ratio.
 //
-//   player_bench [--reps N] [--seconds S] [--hash] [--only NAME] [--without PATH] [SONG.xm ...]
+//   player_bench [--reps N] [--seconds S] [--hash] [--only NAME] [--without PATH] [--kernels SET] [SONG.xm ...]
 //
 // The songs are the built-in song (when this build has one), a 32-channel stress song, a
 // 10-channel song with pitch effects on every channel, an 8-channel chiptune song of short
@@ -11,12 +11,14 @@
 // songs with each other. --hash prints a hash of each song's output
 // instead of timing it, so that a change to the mixer can be shown to leave the output unchanged.
 // --without tables (or avx2) times our player with and without the mixer's loop tables (or its
-// AVX2 loops) instead, taking turns in one process: what the fast path buys, with the machine's
-// drift hitting both ways alike.
+// AVX2 kernels, against the SSE2 ones) instead, taking turns in one process: what the fast path
+// buys, with the machine's drift hitting both ways alike. --kernels NAME mixes with that kernel
+// set (plain, sse2, avx2) rather than the fastest.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -128,13 +130,12 @@ struct PathTiming {
     bool sameOutput = false;
 };
 
-bool TimeWithout(const Song& song, int reps, bool& fastPath, PathTiming& timing)
+bool TimeWithout(const Song& song, int reps, const std::function<void(bool)>& useFastPath, PathTiming& timing)
 {
-    const bool saved = fastPath;
     std::vector<double> with, without, ratios;
     uint64_t hashes[2] = {};
     for (int k = 0; k < 2; ++k) {
-        fastPath = k == 1;
+        useFastPath(k == 1);
         hashes[k] = RenderWithOurs(song.bytes, song.frames, true).hash;
     }
     double total = 0.0;
@@ -143,7 +144,7 @@ bool TimeWithout(const Song& song, int reps, bool& fastPath, PathTiming& timing)
         double seconds[2] = {};
         for (int k = 0; k < 2; ++k) {
             const int way = (turn + k) % 2;  // 1: with the fast path
-            fastPath = way == 1;
+            useFastPath(way == 1);
             const RenderRun run = RenderWithOurs(song.bytes, song.frames, false);
             ok = ok && run.ok;
             seconds[way] = run.cpuSeconds;
@@ -153,7 +154,7 @@ bool TimeWithout(const Song& song, int reps, bool& fastPath, PathTiming& timing)
         without.push_back(seconds[0]);
         ratios.push_back(seconds[0] / std::max(seconds[1], 1e-9));
     }
-    fastPath = saved;
+    useFastPath(true);
     timing.turns = int(with.size());
     timing.withSeconds = Median(with);
     timing.withoutSeconds = Median(without);
@@ -164,19 +165,23 @@ bool TimeWithout(const Song& song, int reps, bool& fastPath, PathTiming& timing)
 
 int RunWithout(const std::vector<Song>& songs, int reps, const std::string& path)
 {
-    bool& fastPath = path == "avx2" ? mixerUsesAvx2 : mixerUsesLoopTables;
-    if (path == "avx2" && !mixerUsesAvx2) {
-        std::printf("this processor has no AVX2: nothing to compare\n");
-        return 0;
+    const MixKernelSet* chosen = mixKernels;
+    std::function<void(bool)> useFastPath = [](bool on) { mixerUsesLoopTables = on; };
+    if (path == "avx2") {
+        if (mixKernels != &MixKernelsAvx2) {
+            std::printf("this processor has no AVX2, or another kernel set is chosen: nothing to compare\n");
+            return 0;
+        }
+        useFastPath = [](bool on) { mixKernels = on ? &MixKernelsAvx2 : &MixKernelsSse2; };
     }
     std::printf("player: ours with and without %s, taking turns in one process; process CPU time, median of %d or "
                 "more turns\n",
-                path == "avx2" ? "the AVX2 loops" : "the loop tables", reps);
+                path == "avx2" ? "the AVX2 kernels (SSE2 instead)" : "the loop tables", reps);
     std::printf("%-16s %5s %10s %12s %15s %12s\n", "song", "turns", "with ms", "without ms", "without/with", "output");
     bool failed = false;
     for (const Song& song : songs) {
         PathTiming t;
-        if (!TimeWithout(song, reps, fastPath, t)) {
+        if (!TimeWithout(song, reps, useFastPath, t)) {
             std::fprintf(stderr, "player_bench: %s failed to render\n", song.name.c_str());
             failed = true;
             continue;
@@ -185,6 +190,7 @@ int RunWithout(const std::vector<Song>& songs, int reps, const std::string& path
                     1e3 * t.withoutSeconds, t.ratio, t.sameOutput ? "same" : "DIFFERS");
         failed = failed || !t.sameOutput;
     }
+    mixKernels = chosen;
     return failed ? 1 : 0;
 }
 
@@ -208,8 +214,20 @@ int main(int argc, char** argv)
     std::string without;
     app.add_option("--without", without, "time ours with and without a fast path of the mixer instead")
         ->check(CLI::IsMember({"tables", "avx2"}));
+    std::string kernels;
+    app.add_option("--kernels", kernels, "mix with this kernel set (plain, sse2 or avx2) instead of the fastest");
     app.add_option("songs", paths, "more XM files");
     CLI11_PARSE(app, argc, argv);
+    if (!kernels.empty()) {
+        const std::vector<const MixKernelSet*> sets = AvailableMixKernels();
+        const auto named
+            = std::find_if(sets.begin(), sets.end(), [&](const MixKernelSet* set) { return set->name == kernels; });
+        if (named == sets.end()) {
+            std::fprintf(stderr, "player_bench: no kernel set %s on this build and processor\n", kernels.c_str());
+            return 1;
+        }
+        mixKernels = *named;
+    }
 
     std::vector<Song> songs;
     if (SongModule.size > 0)

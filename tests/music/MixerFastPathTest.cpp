@@ -1,8 +1,8 @@
-// The mixer's fast paths (silent voices advanced without arithmetic, across any number of
-// loop points at once; the vectorised loops for settled and ramping gains, four and eight frames at a
-// time; short loops mixed along their tables) must give exactly what the plain per-frame
-// loop gives. The golden hashes
-// below were taken from the plain loop; they hold for x86-64 builds without FMA contraction.
+// The mixer's fast paths (silent voices advanced without arithmetic, across any number of loop
+// points at once; the SSE2 and AVX2 kernel sets, four and eight frames at a time; short loops
+// mixed along their tables) must give exactly what the plain kernel set gives mixing segment by
+// segment, compared directly. The golden hashes below were taken from the plain way; they hold
+// for x86-64 builds without FMA contraction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/support/MusicTestSupport.h"
@@ -38,16 +39,21 @@ bool GoldenHashesApply()
 #endif
 }
 
-// The ways this processor can mix: with the AVX2 loops where it has AVX2, and without; each
-// must give the golden hashes.
-std::vector<bool> Avx2Paths()
+// The kernel sets this build and processor have, the plain set last; each must give what the
+// plain set gives, and the golden hashes.
+std::vector<const MixKernelSet*> KernelSets()
 {
-    return mixerUsesAvx2 ? std::vector<bool>{true, false} : std::vector<bool>{false};
+    return AvailableMixKernels();
 }
 
-struct RestoreMixerPath {
-    const bool saved = mixerUsesAvx2;
-    ~RestoreMixerPath() { mixerUsesAvx2 = saved; }
+struct RestoreMixKernels {
+    const MixKernelSet* saved = mixKernels;
+    ~RestoreMixKernels() { mixKernels = saved; }
+};
+
+struct RestoreLoopTables {
+    const bool saved = mixerUsesLoopTables;
+    ~RestoreLoopTables() { mixerUsesLoopTables = saved; }
 };
 
 class MixerFastPathTest : public OfflineMixerTest { };
@@ -62,8 +68,8 @@ std::vector<int16_t> Noise(uint32_t length, std::mt19937& rng)
 
 TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne)
 {
-    // A voice at gain 0 is only stepped; its position, direction and end must match a voice
-    // that is heard, across loop points and over many segments.
+    // A voice at gain 0 is only stepped; after every call its position, direction and end must
+    // match a voice that is heard, across loop points and over many segments.
     std::mt19937 rng(4242);
     struct Case {
         uint8_t kind;
@@ -72,6 +78,8 @@ TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne)
         uint32_t stepFrac;
         int32_t frames;
         const char* why;
+        uint32_t startFraction = 0xABCDEF01;
+        int32_t firstCall = 0;  // frames of the first call; 0: pieces of random lengths
     } cases[] = {
         {LoopForward, 300, 100, 200, 1, 0x12345678, 5000, "many forward wraps"},
         {LoopForward, 50, 0, 1, 7, 0xFFFFFFFF, 333, "steps far longer than the loop"},
@@ -79,16 +87,18 @@ TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne)
         {LoopPingPong, 64, 0, 64, 3, 0x80000000, 999, "ping-pong over the whole sample"},
         {LoopNone, 1000, 0, 1000, 2, 0x40000000, 700, "a one-shot that ends mid-call"},
         {LoopForward, 200, 50, 150, 0, 0, 100, "a voice standing still"},
+        // From sample 3 at step 1 a call of 997 frames ends exactly at the sample's end, where
+        // the voice stops in that call.
+        {LoopNone, 1000, 0, 1000, 1, 0, 1200, "a one-shot whose call ends exactly at its end", 0, 997},
     };
     for (const Case& c : cases) {
         TestSample ts(Noise(c.length, rng), c.kind, c.loopStart, c.loopLength);
-        MixVoice states[2];
+        MixVoice voices[2] = {};  // silent, heard
         for (int heard = 0; heard < 2; ++heard) {
-            MixVoice& v = mixVoices[0];
-            v = MixVoice{};
+            MixVoice& v = voices[heard];
             v.sample = &ts.sample;
             v.samplePos = int32_t(c.loopStart + 3);
-            v.samplePosFrac = 0xABCDEF01;
+            v.samplePosFrac = c.startFraction;
             v.stepWhole = c.stepWhole;
             v.stepFrac = c.stepFrac;
             v.playDirection = PlayForward;
@@ -96,115 +106,126 @@ TEST_F(MixerFastPathTest, SilentVoiceMovesExactlyLikeASoundingOne)
             v.gainRight = v.rampGoalRight = heard ? 55 : 0;
             v.appliedLeft = v.gainLeft * 256;
             v.appliedRight = v.gainRight * 256;
-            std::vector<float> out(2 * size_t(c.frames));
-            for (int32_t done = 0; done < c.frames;) {
-                const int32_t n = std::min<int32_t>(c.frames - done, 1 + int32_t(rng() % 300));
-                MixVoices(out.data() + 2 * done, n);
-                done += n;
-            }
-            if (!heard) {
-                for (float f : out)
-                    ASSERT_EQ(f, 0.0f) << c.why;
-            }
-            states[heard] = v;
         }
-        EXPECT_EQ(states[0].sample, states[1].sample) << c.why;
-        EXPECT_EQ(states[0].samplePos, states[1].samplePos) << c.why;
-        EXPECT_EQ(states[0].samplePosFrac, states[1].samplePosFrac) << c.why;
-        EXPECT_EQ(states[0].playDirection, states[1].playDirection) << c.why;
+        std::vector<float> out(2 * size_t(c.frames));
+        for (int32_t done = 0; done < c.frames;) {
+            const int32_t n
+                = done == 0 && c.firstCall ? c.firstCall : std::min<int32_t>(c.frames - done, 1 + int32_t(rng() % 300));
+            for (int heard = 0; heard < 2; ++heard) {
+                mixVoices[0] = voices[heard];
+                MixVoices(out.data() + 2 * done, n);
+                voices[heard] = mixVoices[0];
+                if (!heard) {
+                    for (int32_t i = 0; i < 2 * n; ++i)
+                        ASSERT_EQ(out[size_t(2 * done + i)], 0.0f) << c.why;
+                }
+            }
+            done += n;
+            ASSERT_EQ(voices[0].sample, voices[1].sample) << c.why << ", after frame " << done;
+            ASSERT_EQ(voices[0].samplePos, voices[1].samplePos) << c.why << ", after frame " << done;
+            ASSERT_EQ(voices[0].samplePosFrac, voices[1].samplePosFrac) << c.why << ", after frame " << done;
+            ASSERT_EQ(voices[0].playDirection, voices[1].playDirection) << c.why << ", after frame " << done;
+        }
     }
 }
 
-TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainLoopDid)
+// Up to eight voices at a time in every state the sequencer leaves them in (settled, ramping,
+// silent, fading out, settled with a fractional applied gain), mixed in pieces of odd and even
+// lengths with gain changes between the pieces: the bytes of every trial's output and of the
+// voices' states after it.
+std::vector<uint8_t> MixRandomVoices()
 {
-    // Up to eight voices at a time in every state the sequencer leaves them in (settled,
-    // ramping, silent, fading out, settled with a fractional applied gain), mixed in pieces
-    // of odd and even lengths with gain changes between the pieces.
-    if (!GoldenHashesApply())
-        GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
-    RestoreMixerPath restore;
-    for (const bool eightFrames : Avx2Paths()) {
-        mixerUsesAvx2 = eightFrames;
-        std::mt19937 rng(777);
-        const uint8_t kinds[] = {LoopNone, LoopForward, LoopPingPong};
-        uint64_t hash = FnvStart;
-        for (int trial = 0; trial < 400; ++trial) {
-            std::vector<TestSample> samples;
-            samples.reserve(8);
-            memset(static_cast<void*>(mixVoices), 0, sizeof mixVoices);
-            const int voices = 1 + int(rng() % 8);
-            for (int k = 0; k < voices; ++k) {
-                const uint32_t longest = rng() % 2 ? 300 : 5000;
-                const uint32_t length = 1 + rng() % longest;
-                const uint8_t kind = kinds[rng() % 3];
-                const uint32_t loopStart = rng() % length;
-                const uint32_t loopLength = 1 + rng() % (length - loopStart);
-                samples.emplace_back(Noise(length, rng), kind, loopStart, loopLength);
-                const XmSample& s = samples.back().sample;
-                MixVoice& v = mixVoices[(k * 7 + rng() % 7) % MixedVoiceCount];
-                if (v.sample)
-                    continue;
-                v.sample = &samples.back().sample;
-                v.samplePos = int32_t(rng() % length);
-                v.samplePosFrac = uint32_t(rng());
-                v.stepWhole = int32_t(rng() % 4);
-                v.stepFrac = uint32_t(rng());
-                v.playDirection = PlayForward;
-                if (kind == LoopPingPong && rng() % 2) {
-                    v.playDirection = 2;
-                    v.samplePos = int32_t(s.loopStart + rng() % s.loopLength);
-                }
-                auto gain = [&] { return rng() % 3 == 0 ? 0 : int32_t(rng() % 256); };
-                v.gainLeft = gain();
-                v.gainRight = gain();
-                switch (rng() % 5) {
-                case 0: v.gainLeft = v.gainRight = 0; break;  // silent
-                case 1:
-                    v.appliedLeft = v.gainLeft * 256;
-                    v.appliedRight = v.gainRight * 256;
-                    break;  // settled
-                case 2:     // settled, with fractions left over from a cut ramp
-                    v.appliedLeft = v.gainLeft * 256 + int32_t(rng() % 256);
-                    v.appliedRight = v.gainRight * 256 + int32_t(rng() % 256);
-                    break;
-                case 3:
-                    v.gainLeft = v.gainRight = 0;
-                    v.appliedLeft = int32_t(rng() % 65536);
-                    break;  // fading out
-                default:
-                    v.appliedLeft = int32_t(rng() % 65536);
-                    v.appliedRight = int32_t(rng() % 65536);
-                    break;
-                }
+    std::mt19937 rng(777);
+    const uint8_t kinds[] = {LoopNone, LoopForward, LoopPingPong};
+    std::vector<uint8_t> bytes;
+    const auto keep = [&](const void* data, size_t size) {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        std::vector<TestSample> samples;
+        samples.reserve(8);
+        memset(static_cast<void*>(mixVoices), 0, sizeof mixVoices);
+        const int voices = 1 + int(rng() % 8);
+        for (int k = 0; k < voices; ++k) {
+            const uint32_t longest = rng() % 2 ? 300 : 5000;
+            const uint32_t length = 1 + rng() % longest;
+            const uint8_t kind = kinds[rng() % 3];
+            const uint32_t loopStart = rng() % length;
+            const uint32_t loopLength = 1 + rng() % (length - loopStart);
+            samples.emplace_back(Noise(length, rng), kind, loopStart, loopLength);
+            const XmSample& s = samples.back().sample;
+            MixVoice& v = mixVoices[(k * 7 + rng() % 7) % MixedVoiceCount];
+            if (v.sample)
+                continue;
+            v.sample = &samples.back().sample;
+            v.samplePos = int32_t(rng() % length);
+            v.samplePosFrac = uint32_t(rng());
+            v.stepWhole = int32_t(rng() % 4);
+            v.stepFrac = uint32_t(rng());
+            v.playDirection = PlayForward;
+            if (kind == LoopPingPong && rng() % 2) {
+                v.playDirection = 2;
+                v.samplePos = int32_t(s.loopStart + rng() % s.loopLength);
             }
-            const int32_t frames = int32_t(rng() % 3000);
-            std::vector<float> out(2 * size_t(frames));
-            for (int32_t done = 0; done < frames;) {
-                const uint32_t longest = rng() % 2 ? 5 : 900;
-                const int32_t n = std::min<int32_t>(frames - done, 1 + int32_t(rng() % longest));
-                MixVoices(out.data() + 2 * done, n);
-                done += n;
-                for (int i = 0; i < MixedVoiceCount; ++i)
-                    if (mixVoices[i].sample && rng() % 8 == 0)
-                        mixVoices[i].gainLeft = rng() % 2 ? 0 : int32_t(rng() % 256);
-            }
-            hash = Fnv1a(hash, out.data(), out.size() * sizeof(float));
-            for (const MixVoice& v : mixVoices) {
-                const int32_t state[] = {v.sample != nullptr, v.samplePos,    int32_t(v.samplePosFrac), v.playDirection,
-                                         v.appliedLeft,       v.appliedRight, v.rampRemaining};
-                hash = Fnv1a(hash, state, sizeof state);
+            auto gain = [&] { return rng() % 3 == 0 ? 0 : int32_t(rng() % 256); };
+            v.gainLeft = gain();
+            v.gainRight = gain();
+            switch (rng() % 5) {
+            case 0: v.gainLeft = v.gainRight = 0; break;  // silent
+            case 1:
+                v.appliedLeft = v.gainLeft * 256;
+                v.appliedRight = v.gainRight * 256;
+                break;  // settled
+            case 2:     // settled, with fractions left over from a cut ramp
+                v.appliedLeft = v.gainLeft * 256 + int32_t(rng() % 256);
+                v.appliedRight = v.gainRight * 256 + int32_t(rng() % 256);
+                break;
+            case 3:
+                v.gainLeft = v.gainRight = 0;
+                v.appliedLeft = int32_t(rng() % 65536);
+                break;  // fading out
+            default:
+                v.appliedLeft = int32_t(rng() % 65536);
+                v.appliedRight = int32_t(rng() % 65536);
+                break;
             }
         }
-        // Agrees with a plain per-frame reference of the mixer, including the fix that lets a ping-pong
-        // loop near the sample's start bounce off both ends when one step overshoots its end.
-        EXPECT_EQ(hash, 0xd1d5fbd8df936cc2ull) << (eightFrames ? "eight" : "four") << " frames at a time";
+        const int32_t frames = int32_t(rng() % 3000);
+        std::vector<float> out(2 * size_t(frames));
+        for (int32_t done = 0; done < frames;) {
+            const uint32_t longest = rng() % 2 ? 5 : 900;
+            const int32_t n = std::min<int32_t>(frames - done, 1 + int32_t(rng() % longest));
+            MixVoices(out.data() + 2 * done, n);
+            done += n;
+            for (int i = 0; i < MixedVoiceCount; ++i)
+                if (mixVoices[i].sample && rng() % 8 == 0)
+                    mixVoices[i].gainLeft = rng() % 2 ? 0 : int32_t(rng() % 256);
+        }
+        keep(out.data(), out.size() * sizeof(float));
+        for (const MixVoice& v : mixVoices) {
+            const int32_t state[] = {v.sample != nullptr, v.samplePos,    int32_t(v.samplePosFrac), v.playDirection,
+                                     v.appliedLeft,       v.appliedRight, v.rampRemaining};
+            keep(state, sizeof state);
+        }
     }
+    return bytes;
 }
 
-struct RestoreLoopTables {
-    const bool saved = mixerUsesLoopTables;
-    ~RestoreLoopTables() { mixerUsesLoopTables = saved; }
-};
+TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainSetDoes)
+{
+    RestoreMixKernels restore;
+    mixKernels = &MixKernelsPlain;
+    const std::vector<uint8_t> plain = MixRandomVoices();
+    // Agrees with a plain per-frame reference of the mixer, including the fix that lets a
+    // ping-pong loop near the sample's start bounce off both ends when one step overshoots its end.
+    if (GoldenHashesApply()) {
+        EXPECT_EQ(Fnv1a(FnvStart, plain.data(), plain.size()), 0xd1d5fbd8df936cc2ull);
+    }
+    for (const MixKernelSet* set : KernelSets()) {
+        mixKernels = set;
+        EXPECT_TRUE(MixRandomVoices() == plain) << set->name;
+    }
+}
 
 TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
 {
@@ -212,8 +233,8 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
     // positions, directions and applied gains that mixing segment by segment between the loop
     // points gives, forward and ping-pong, at steps below, at and above 1, entering the loop
     // from before it, with frames landing exactly on loop points, through ramps (up, down to
-    // silence and cut by the end of a call; rounded at each loop point on the way), with and
-    // without AVX2.
+    // silence and cut by the end of a call; rounded at each loop point on the way), with every
+    // kernel set, tabled or not, against the plain set mixing segment by segment.
     struct Case {
         uint8_t kind;
         uint32_t loopStart, loopLength;
@@ -247,67 +268,71 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
          60},
     };
     std::mt19937 rng(2024);
-    const std::vector<bool> paths = Avx2Paths();  // before the cases set the path
-    RestoreMixerPath restoreAvx2;
+    RestoreMixKernels restoreKernels;
     RestoreLoopTables restoreTables;
     for (const Case& c : cases) {
         TestSample ts(Noise(c.loopStart + c.loopLength + 11, rng), c.kind, c.loopStart, c.loopLength);
         const uint32_t seed = rng();
-        for (const bool avx2 : paths) {
-            mixerUsesAvx2 = avx2;
-            std::vector<float> outs[2];
-            MixVoice ends[2];
-            for (int tabled = 0; tabled < 2; ++tabled) {
-                mixerUsesLoopTables = tabled != 0;
-                std::mt19937 pieces(seed);  // the same pieces and gain changes both ways
-                MixVoice& v = mixVoices[0];
-                v = MixVoice{};
-                v.sample = &ts.sample;
-                v.samplePos = int32_t(c.startBefore ? c.loopStart - c.startBefore : c.loopStart + c.loopLength / 2);
-                v.samplePosFrac = c.startFraction;
-                v.stepWhole = c.stepWhole;
-                v.stepFrac = c.stepFrac;
-                v.playDirection = c.direction;
-                v.gainLeft = v.rampGoalLeft = 180;
-                v.gainRight = v.rampGoalRight = 75;
-                v.appliedLeft = v.gainLeft * 256;
-                v.appliedRight = v.gainRight * 256;
-                constexpr int32_t Frames = 6000;
-                std::vector<float>& out = outs[tabled];
-                out.assign(2 * size_t(Frames), 0.0f);
-                for (int32_t done = 0; done < Frames;) {
-                    const int32_t n = std::min<int32_t>(Frames - done, 1 + int32_t(pieces() % 700));
-                    MixVoices(out.data() + 2 * done, n);
-                    done += n;
-                    switch (pieces() % 7) {
-                    case 0: v.gainLeft = int32_t(pieces() % 256); break;  // a ramp, then settled again
-                    case 1: v.appliedRight += 77; break;  // a fraction of a cut ramp: mixed the plain way
-                    case 2: v.appliedRight = v.gainRight * 256; break;
-                    case 3:  // a ramp down to silence, or back up from it
-                        v.gainLeft = v.gainRight = v.gainRight ? 0 : 75;
-                        break;
-                    default: break;
-                    }
+        // Mixes the case's 6000 frames in pieces, the same pieces and gain changes every way.
+        const auto mix = [&](std::vector<float>& out) {
+            std::mt19937 pieces(seed);
+            MixVoice& v = mixVoices[0];
+            v = MixVoice{};
+            v.sample = &ts.sample;
+            v.samplePos = int32_t(c.startBefore ? c.loopStart - c.startBefore : c.loopStart + c.loopLength / 2);
+            v.samplePosFrac = c.startFraction;
+            v.stepWhole = c.stepWhole;
+            v.stepFrac = c.stepFrac;
+            v.playDirection = c.direction;
+            v.gainLeft = v.rampGoalLeft = 180;
+            v.gainRight = v.rampGoalRight = 75;
+            v.appliedLeft = v.gainLeft * 256;
+            v.appliedRight = v.gainRight * 256;
+            constexpr int32_t Frames = 6000;
+            out.assign(2 * size_t(Frames), 0.0f);
+            for (int32_t done = 0; done < Frames;) {
+                const int32_t n = std::min<int32_t>(Frames - done, 1 + int32_t(pieces() % 700));
+                MixVoices(out.data() + 2 * done, n);
+                done += n;
+                switch (pieces() % 7) {
+                case 0: v.gainLeft = int32_t(pieces() % 256); break;  // a ramp, then settled again
+                case 1: v.appliedRight += 77; break;                  // a fraction of a cut ramp: mixed the plain way
+                case 2: v.appliedRight = v.gainRight * 256; break;
+                case 3:  // a ramp down to silence, or back up from it
+                    v.gainLeft = v.gainRight = v.gainRight ? 0 : 75;
+                    break;
+                default: break;
                 }
-                ends[tabled] = v;
             }
-            const char* path = avx2 ? " (AVX2)" : "";
-            EXPECT_EQ(memcmp(outs[0].data(), outs[1].data(), outs[0].size() * sizeof(float)), 0) << c.why << path;
-            EXPECT_EQ(ends[0].sample, ends[1].sample) << c.why << path;
-            EXPECT_EQ(ends[0].samplePos, ends[1].samplePos) << c.why << path;
-            EXPECT_EQ(ends[0].samplePosFrac, ends[1].samplePosFrac) << c.why << path;
-            EXPECT_EQ(ends[0].playDirection, ends[1].playDirection) << c.why << path;
-            EXPECT_EQ(ends[0].appliedLeft, ends[1].appliedLeft) << c.why << path;
-            EXPECT_EQ(ends[0].appliedRight, ends[1].appliedRight) << c.why << path;
+            return v;
+        };
+        // The plain way: the plain set, segment by segment.
+        mixKernels = &MixKernelsPlain;
+        mixerUsesLoopTables = false;
+        std::vector<float> plainOut, out;
+        const MixVoice plainEnd = mix(plainOut);
+        for (const MixKernelSet* set : KernelSets()) {
+            for (const bool tabled : {false, true}) {
+                mixKernels = set;
+                mixerUsesLoopTables = tabled;
+                const MixVoice end = mix(out);
+                const std::string way = std::string(" (") + set->name + (tabled ? ", tabled)" : ")");
+                EXPECT_EQ(memcmp(plainOut.data(), out.data(), out.size() * sizeof(float)), 0) << c.why << way;
+                EXPECT_EQ(end.sample, plainEnd.sample) << c.why << way;
+                EXPECT_EQ(end.samplePos, plainEnd.samplePos) << c.why << way;
+                EXPECT_EQ(end.samplePosFrac, plainEnd.samplePosFrac) << c.why << way;
+                EXPECT_EQ(end.playDirection, plainEnd.playDirection) << c.why << way;
+                EXPECT_EQ(end.appliedLeft, plainEnd.appliedLeft) << c.why << way;
+                EXPECT_EQ(end.appliedRight, plainEnd.appliedRight) << c.why << way;
+            }
         }
     }
 }
 
 TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
 {
-    // Sample data keeps 16 spare bytes after its last sample, and a loop's table as many after
-    // its last samples (and 8 after its last turns); at steps up to two the eight-frame loops
-    // read 16 bytes of samples (8 of turns) from a frame's entry on. Voices run to the very end
+    // Sample data and a forward loop's table keep SpareSamples after their last sample; at steps
+    // up to two the eight-frame loops read 16 bytes from a frame's sample on. Voices run to the very end
     // of buffers allocated to exactly that size, at the largest steps read that way and around
     // them, and at a small step (whole blocks of eight frames on the last entry), so that the
     // address sanitizer catches a read past them.
@@ -315,12 +340,12 @@ TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
     const uint64_t steps[] = {(uint64_t(2) << 32) - 1, uint64_t(2) << 32, (uint64_t(2) << 32) + 1,
                               uint64_t(1) << 32,       0x7FFFFFFF,        0x01000000};
     std::mt19937 rng(31);
-    RestoreMixerPath restore;
-    for (const bool avx2 : Avx2Paths()) {
-        mixerUsesAvx2 = avx2;
+    RestoreMixKernels restore;
+    for (const MixKernelSet* set : KernelSets()) {
+        mixKernels = set;
         for (const uint8_t kind : {LoopNone, LoopForward, LoopPingPong}) {
             for (const uint64_t step : steps) {
-                std::unique_ptr<int16_t[]> data(new int16_t[Length + 8]());
+                std::unique_ptr<int16_t[]> data(new int16_t[Length + SpareSamples]());
                 for (uint32_t i = 0; i < Length; ++i)
                     data[i] = int16_t(rng());
                 XmSample s{};
@@ -332,7 +357,7 @@ TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
                 s.loopLength = kind == LoopNone ? Length : 40;
                 WriteGuardSample(s);
                 AttachLoopTable(s);
-                ASSERT_EQ(s.loopSamples != nullptr, kind != LoopNone);
+                ASSERT_EQ(s.loopTableLength != 0, kind != LoopNone);
                 MixVoice& v = mixVoices[0];
                 v = MixVoice{};
                 v.sample = &s;
@@ -356,7 +381,7 @@ TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
 TEST(MixerFastPathClip, EveryLaneRoundsAndClampsAlike)
 {
     // Each value at every place of a buffer longer than a sixteen-wide and an eight-wide step,
-    // so that the wide loops (with and without AVX2) and the tail all convert it.
+    // so that the wide loops of every kernel set and their tails all convert it.
     const struct {
         float in;
         int16_t out;
@@ -374,9 +399,9 @@ TEST(MixerFastPathClip, EveryLaneRoundsAndClampsAlike)
         {-1e9f, -32768},
     };
     constexpr int32_t Frames = 13;
-    RestoreMixerPath restore;
-    for (const bool avx2 : Avx2Paths()) {
-        mixerUsesAvx2 = avx2;
+    RestoreMixKernels restore;
+    for (const MixKernelSet* set : KernelSets()) {
+        mixKernels = set;
         for (const auto& c : cases) {
             for (int32_t at = 0; at < 2 * Frames; ++at) {
                 std::vector<float> in(2 * Frames, 1.0f);
@@ -384,8 +409,7 @@ TEST(MixerFastPathClip, EveryLaneRoundsAndClampsAlike)
                 std::vector<int16_t> out(2 * Frames, 0);
                 ClipToPcm16(out.data(), in.data(), Frames);
                 for (int32_t i = 0; i < 2 * Frames; ++i)
-                    ASSERT_EQ(out[size_t(i)], i == at ? c.out : 1)
-                        << c.in << " at " << at << (avx2 ? " with" : " without") << " AVX2";
+                    ASSERT_EQ(out[size_t(i)], i == at ? c.out : 1) << c.in << " at " << at << " (" << set->name << ")";
             }
         }
     }
@@ -430,8 +454,8 @@ std::vector<uint8_t> DenseSong()
     return WriteXm(song);
 }
 
-// Four seconds of the dense song at rate frames per second, hashed; the song must be heard.
-uint64_t DenseSongHash(int32_t rate)
+// Four seconds of the dense song at rate frames per second; the song must be heard.
+std::vector<int16_t> RenderDenseSong(int32_t rate)
 {
     constexpr int32_t Seconds = 4;
     XmModule* module = LoadXm(DenseSong());
@@ -442,33 +466,40 @@ uint64_t DenseSongHash(int32_t rate)
     StopOfflineRender();
     FreeModule(module);
     EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 1000);
-    return Fnv1a(FnvStart, pcm.data(), pcm.size() * sizeof(int16_t));
+    return pcm;
 }
 
-TEST(MixerFastPathSong, DenseSongRendersAsThePlainLoopDid)
+// Every kernel set renders the dense song as the plain set does, sample for sample, with and
+// without the loop tables; and the plain set's render is the golden one: at the device's rate
+// and at another, where the tick lengths, the pitch steps and the gain ramps all scale with it.
+TEST(MixerFastPathSong, DenseSongRendersAsThePlainSetDoes)
 {
-    if (!GoldenHashesApply())
-        GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
-    RestoreMixerPath restore;
-    for (const bool eightFrames : Avx2Paths()) {
-        mixerUsesAvx2 = eightFrames;
+    RestoreMixKernels restoreKernels;
+    RestoreLoopTables restoreTables;
+    const struct {
+        int32_t rate;
+        uint64_t golden;
+    } renders[] = {
         // Since panning 0 is heard on the left, this is the earlier golden render
         // (0xc931d421e61f6b0c) with its two sides exchanged, sample for sample.
-        EXPECT_EQ(DenseSongHash(PlaybackRate), 0xa9a865cfd1e040d4ull)
-            << (eightFrames ? "eight" : "four") << " frames at a time";
-    }
-}
-
-// At another rate the tick lengths, the pitch steps and the gain ramps all scale with it.
-TEST(MixerFastPathSong, DenseSongAtAnotherRateRendersItsOwnGolden)
-{
-    if (!GoldenHashesApply())
-        GTEST_SKIP() << "golden hashes are for x86-64 without FMA";
-    RestoreMixerPath restore;
-    for (const bool eightFrames : Avx2Paths()) {
-        mixerUsesAvx2 = eightFrames;
-        EXPECT_EQ(DenseSongHash(48000), 0xc90fbddd3382dc16ull)
-            << (eightFrames ? "eight" : "four") << " frames at a time";
+        {PlaybackRate, 0xa9a865cfd1e040d4ull},
+        {48000, 0xc90fbddd3382dc16ull},
+    };
+    for (const auto& r : renders) {
+        mixKernels = &MixKernelsPlain;
+        mixerUsesLoopTables = false;
+        const std::vector<int16_t> plain = RenderDenseSong(r.rate);
+        if (GoldenHashesApply()) {
+            EXPECT_EQ(Fnv1a(FnvStart, plain.data(), plain.size() * sizeof(int16_t)), r.golden) << r.rate << " Hz";
+        }
+        for (const MixKernelSet* set : KernelSets()) {
+            for (const bool tabled : {false, true}) {
+                mixKernels = set;
+                mixerUsesLoopTables = tabled;
+                EXPECT_TRUE(RenderDenseSong(r.rate) == plain)
+                    << r.rate << " Hz, " << set->name << (tabled ? ", tabled" : "");
+            }
+        }
     }
 }
 

@@ -30,6 +30,18 @@ TEST_F(MusicTest, PlaysALoadedSongUntilDestroyed)
     EXPECT_EQ(device.closes, 1);
 }
 
+TEST_F(MusicTest, LoadingAnotherSongStopsThePlayingOne)
+{
+    const std::vector<uint8_t> song = WriteXm(MakeSimpleSong());
+    CMusic music;
+    music.Load(song.data(), int32_t(song.size()));
+    ASSERT_TRUE(music.Play());
+    music.Load(song.data(), int32_t(song.size()));  // the first song is freed, so stopped first
+    EXPECT_FALSE(PlaybackRunning());
+    EXPECT_EQ(currentModule, nullptr);
+    EXPECT_EQ(device.closes, 1);
+}
+
 TEST_F(MusicTest, WithoutASongStaysSilent)
 {
     std::vector<uint8_t> notXm = WriteXm(MakeSimpleSong());

@@ -93,8 +93,9 @@ bool ThreadIsMixing()
     return WaitFor([&] { return ticksPlayed.load() > afterPrefill + 5; });
 }
 
-// FreeModule stops the thread before it frees anything the thread reads (the address
-// sanitizer sees a use after free otherwise, the thread sanitizer a race).
+// Freeing the module being played is refused; stopping it, as CMusic does before it frees the
+// song, waits for the thread before anything the thread reads is freed (the address sanitizer
+// sees a use after free otherwise, the thread sanitizer a race).
 void FreeWhilePlaying(WaveOutDevice* device, int cycles)
 {
     SetWaveOutDevice(device);
@@ -106,6 +107,9 @@ void FreeWhilePlaying(WaveOutDevice* device, int cycles)
             GTEST_SKIP() << "no audio device";
         }
         ASSERT_TRUE(ThreadIsMixing());
+        EXPECT_FALSE(FreeModule(module));
+        EXPECT_TRUE(PlaybackRunning());
+        EXPECT_TRUE(StopPlayback(module));
         EXPECT_TRUE(FreeModule(module));
         EXPECT_FALSE(PlaybackRunning());
         EXPECT_EQ(currentModule, nullptr);

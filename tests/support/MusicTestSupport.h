@@ -11,9 +11,9 @@
 #include "music/LoopTable.h"
 #include "music/MemStream.h"
 #include "music/OfflineRender.h"
+#include "music/Output.h"
 #include "music/Player.h"
 #include "music/Stream.h"
-#include "music/WaveOut.h"
 
 inline XmModule* LoadXm(const std::vector<uint8_t>& bytes)
 {
@@ -40,7 +40,6 @@ protected:
 struct TestSample {
     std::vector<int16_t> data;
     std::vector<int16_t> loopSamples;
-    std::vector<uint8_t> loopTurns;
     std::vector<uint64_t> loopPairs;
     XmSample sample{};
 
@@ -48,7 +47,7 @@ struct TestSample {
     {
         const uint32_t length = uint32_t(pcm.size());
         data = std::move(pcm);
-        data.resize(length + 8, 0);
+        data.resize(length + SpareSamples, 0);
         sample.data = data.data();
         sample.length = length;
         sample.loopKind = loopKind;
@@ -62,15 +61,12 @@ struct TestSample {
         WriteGuardSample(sample);
         // The loop's table, as the loader gives it.
         const uint32_t tableLength = LoopTableLength(sample);
-        if (tableLength > 0) {
-            loopSamples.resize(tableLength + LoopTableSpare);
+        if (tableLength > 0 && loopKind == LoopForward) {
+            loopSamples.resize(tableLength + SpareSamples);
             WriteLoopSamples(sample, loopSamples.data());
             sample.loopSamples = loopSamples.data();
         }
         if (tableLength > 0 && loopKind == LoopPingPong) {
-            loopTurns.resize(tableLength + LoopTableSpare);
-            WriteLoopTurns(sample, loopTurns.data());
-            sample.loopTurns = loopTurns.data();
             loopPairs.resize(tableLength);
             WriteLoopPairs(sample, loopPairs.data());
             sample.loopPairs = loopPairs.data();

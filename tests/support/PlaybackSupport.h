@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "music/WaveOut.h"
+#include "music/Output.h"
 #include "platform/WaveOutDevice.h"
 
 // 20 ms at 44100 Hz rounded up to a multiple of 4 frames; frames are 16-bit stereo.

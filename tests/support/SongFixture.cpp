@@ -5,6 +5,7 @@
 #include "music/Output.h"
 #include "music/MemStream.h"
 #include "music/Mixer.h"
+#include "music/Player.h"
 #include "music/PlayerReset.h"
 #include "music/Sequencer.h"
 #include "music/Stream.h"
@@ -58,6 +59,8 @@ SongPlayer::SongPlayer(const XmwSong& song)
 
 SongPlayer::~SongPlayer()
 {
+    if (module != nullptr && module == currentModule)
+        ReleasePlayer();  // what stopping it does, without a device
     if (module != nullptr)
         FreeModule(module);
 }
