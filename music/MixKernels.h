@@ -13,6 +13,9 @@
 
 // Positions and steps are unsigned 32.32 fixed point; one unit is 2^-32 sample.
 constexpr int FractionBits = 32;
+// Interpolation weights: a position's fraction, shifted down one bit (to stay a signed 32-bit
+// value for the vector conversions), times this gives 0..1.
+constexpr float InterpolationScale = 1.0f / 2147483648.0f;
 
 // A voice's gains run 0..255; its applied gains are 8.8 fixed point of them. Where a segment of
 // a gain ramp ends, the mixer keeps the ramp's gain rounded (as lrintf does: ties to even) to

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr float InterpolationScale = 1.0f / 2147483648.0f;  // (fraction >> 1) to 0..1
-
 // The low (High = 0) or high halves of the 64-bit values of a and b, within each 128-bit lane:
 // a0 a1 b0 b1 | a2 a3 b2 b3. Eight frames' positions are kept as frames 0, 1, 4, 5 in a and 2,
 // 3, 6, 7 in b, which gives them in order, frames 0-3 | 4-7.

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr float InterpolationScale = 1.0f / 2147483648.0f;  // (fraction >> 1) to 0..1
 constexpr float Pcm16Min = -32768.0f;
 constexpr float Pcm16Max = 32767.0f;
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float InterpolationScale = 1.0f / 2147483648.0f;  // (fraction >> 1) to 0..1
-
 // The low (High = 0) or high halves of four 64-bit values, two in each operand, in order.
 template <int High> __m128i Halves(__m128i firstTwo, __m128i lastTwo)
 {
