@@ -1,10 +1,12 @@
-# Cross-building for 64-bit Windows with Debian's mingw-w64 (the POSIX-threads variant, so the
-# standard library's threads work in the tests). Programs link the C and C++ runtimes
-# statically and import only DLLs that Windows ships; they run here under Wine.
+# Cross-building for 64-bit Windows with Debian's mingw-w64, its win32-threads variant: the
+# shipped exe and every test are built by it (the POSIX-threads variant would link 26 KB of
+# winpthreads into the exe for the exception runtime's thread-local storage). Programs link
+# the C and C++ runtimes statically and import only DLLs that Windows ships; they run here
+# under Wine. The playback thread is the platform's own (Windows threads), not std::thread.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-win32)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

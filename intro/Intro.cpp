@@ -49,7 +49,7 @@ void CIntro::LoadLogo()
 {
     uint8_t* pixels = nullptr;
     int16_t width = 0, height = 0;
-    if (DecodeGif(LogoImage.data, LogoImage.size, &pixels, &width, &height) != GifOk)
+    if (DecodeGif(LogoImage().data, LogoImage().size, &pixels, &width, &height) != GifOk)
         return;  // no logo: the layer draws nothing
     // Every texel is written by the scaler: no need to clear the 3 MB first.
     const std::unique_ptr<uint8_t[]> scaled(new uint8_t[static_cast<size_t>(LogoTextureEdge) * LogoTextureEdge * 3]);
@@ -62,7 +62,7 @@ void CIntro::LoadMusic(bool play)
 {
     SetWaveOutDevice(GetSystemWaveOutDevice());
     music = new CMusic;
-    music->Load(SongModule.data, static_cast<int32_t>(SongModule.size));
+    music->Load(SongModule().data, static_cast<int32_t>(SongModule().size));
     if (play)
         music->Play();  // without a device or a song the intro runs silent
 }
@@ -72,7 +72,7 @@ void CIntro::LoadFont()
     font = new CBitmapFont(FontGlyphWidth, FontGlyphHeight, FontAlphabet);
     uint8_t* pixels = nullptr;
     int16_t width = 0, height = 0;
-    if (DecodeGif(FontStripImage.data, FontStripImage.size, &pixels, &width, &height) != GifOk)
+    if (DecodeGif(FontStripImage().data, FontStripImage().size, &pixels, &width, &height) != GifOk)
         return;  // no glyphs: text is drawn as plain coloured quads
     font->BuildGlyphs(pixels, width, height);
     std::free(pixels);

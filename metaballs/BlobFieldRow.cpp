@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdint>
 #include "metaballs/BlobField.h"
+#include "platform/Processor.h"
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -115,14 +116,11 @@ __attribute__((target("avx"))) void RowFromAvx(const RowBlob (&row)[BlobCount], 
     }
 }
 
-// The intro's surface samples its first rows while static objects are being constructed,
-// possibly before the constructor that reads the processor's features: read them here.
+// Asked once: the intro's surface samples its first rows while static objects are being
+// constructed.
 bool ProcessorHasAvx()
 {
-    static const bool hasAvx = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
+    static const bool hasAvx = [] { return platform::ProcessorHasAvx(); }();
     return hasAvx;
 }
 #endif

@@ -1,23 +1,15 @@
 // Which kernel set the mixer uses: the fastest the build has and the processor runs.
 #include "music/MixKernels.h"
 
+#include "platform/Processor.h"
+
 // The SSE2 and AVX2 sets are built for x86-64 (music/CMakeLists.txt); elsewhere the plain set
 // is the only one.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
 
-namespace {
-
-bool ProcessorHasAvx2()
-{
-    __builtin_cpu_init();  // may run before the constructors that would otherwise do it
-    return __builtin_cpu_supports("avx2");
-}
-
-}  // namespace
-
 std::vector<const MixKernelSet*> AvailableMixKernels()
 {
-    if (ProcessorHasAvx2())
+    if (platform::ProcessorHasAvx2())
         return {&MixKernelsAvx2, &MixKernelsSse2, &MixKernelsPlain};
     return {&MixKernelsSse2, &MixKernelsPlain};
 }

@@ -28,4 +28,11 @@ if grep -viE "$allowed" <<< "$imports"; then
     echo "quillarion.exe imports DLLs that Windows does not ship (above)"
     exit 1
 fi
-echo "out/windows/quillarion.exe: $(stat -c %s out/windows/quillarion.exe) bytes; imports $(tr '\n' ' ' <<< "$imports")"
+# The exe is a download of its own: it ships within 150 KB, as built (no packer).
+size=$(stat -c %s out/windows/quillarion.exe)
+limit=153600
+if [ "$size" -gt "$limit" ]; then
+    echo "quillarion.exe is $size bytes, over its limit of $limit"
+    exit 1
+fi
+echo "out/windows/quillarion.exe: $size bytes (limit $limit); imports $(tr '\n' ' ' <<< "$imports")"

@@ -19,14 +19,14 @@ group_packages() {
   case $1 in
     run)
       echo build-essential cmake ninja-build pkg-config git \
-        libsdl2-dev libgl-dev libglu1-mesa-dev libegl1 libgl1-mesa-dri libegl-mesa0 \
+        libsdl2-dev zlib1g-dev libzopfli-dev libgl-dev libglu1-mesa-dev libegl1 libgl1-mesa-dri libegl-mesa0 \
         libstb-dev libsndfile1-dev libcli11-dev ffmpeg ;;
     test)
       echo googletest libgtest-dev libgmock-dev libbenchmark-dev \
         clang libclang-rt-14-dev llvm clang-format \
         xvfb xauth xdotool x11-utils x11-apps xfonts-base libx11-dev python3 ;;
     windows)
-      echo cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 ;;
+      echo cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 icoutils ;;
     bench)
       echo libxmp-dev libgif-dev ;;
     web)

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> song;
     if (path.empty()) {
-        song.assign(SongModule.data, SongModule.data + SongModule.size);
+        song.assign(SongModule().data, SongModule().data + SongModule().size);
         path = "built-in song";
     } else {
         std::ifstream in(path, std::ios::binary);

@@ -105,7 +105,7 @@ int main()
     uint8_t* logo = nullptr;
     int16_t logoWidth = 0, logoHeight = 0;
     steps.Time("logo decode (615 x 172)",
-               [&] { DecodeGif(LogoImage.data, LogoImage.size, &logo, &logoWidth, &logoHeight); });
+               [&] { DecodeGif(LogoImage().data, LogoImage().size, &logo, &logoWidth, &logoHeight); });
     std::vector<uint8_t> scaled(size_t(LogoTextureEdge) * LogoTextureEdge * 3);
     steps.Time("logo scale to 1024 x 1024",
                [&] { ScaleImageRgb(logo, logoWidth, logoHeight, scaled.data(), LogoTextureEdge, LogoTextureEdge); });
@@ -116,7 +116,7 @@ int main()
     steps.Time("song load", [&] {
         SetWaveOutDevice(GetSystemWaveOutDevice());
         music = std::make_unique<CMusic>();
-        music->Load(SongModule.data, static_cast<int32_t>(SongModule.size));
+        music->Load(SongModule().data, static_cast<int32_t>(SongModule().size));
     });
     bool playing = false;
     steps.Time("playback start (device, 2 s prefill, thread)", [&] { playing = music->Play(); });
@@ -124,7 +124,7 @@ int main()
     uint8_t* strip = nullptr;
     int16_t stripWidth = 0, stripHeight = 0;
     steps.Time("font decode (799 x 11)",
-               [&] { DecodeGif(FontStripImage.data, FontStripImage.size, &strip, &stripWidth, &stripHeight); });
+               [&] { DecodeGif(FontStripImage().data, FontStripImage().size, &strip, &stripWidth, &stripHeight); });
     CBitmapFont font(GlyphWidth, GlyphHeight, FontAlphabet);
     steps.Time("font glyphs (50 scales to 32 x 32, 50 textures)",
                [&] { font.BuildGlyphs(strip, stripWidth, stripHeight); });
@@ -150,7 +150,7 @@ int main()
     const bool wasPlaying = playing;
     {
         std::vector<int16_t> pcm(size_t(ringSamples) * 2);
-        XmModule* module = LoadModuleFromMemory(SongModule.data, static_cast<int32_t>(SongModule.size));
+        XmModule* module = LoadModuleFromMemory(SongModule().data, static_cast<int32_t>(SongModule().size));
         const Clock::time_point start = Clock::now();
         if (module && StartOfflineRender(module, PlaybackRate)) {
             RenderOffline(pcm.data(), ringSamples);

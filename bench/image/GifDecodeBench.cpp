@@ -16,7 +16,7 @@
 
 #include "assets/Assets.h"
 #include "image/GifDecoder.h"
-#include "tools/gifgen/GifEncoder.h"
+#include "image/GifEncoder.h"
 
 #ifdef QUILL_HAVE_GIFLIB
 #include <gif_lib.h>
@@ -82,7 +82,7 @@ void Decode(benchmark::State& state, const uint8_t* data, size_t size)
 
 void DecodeLogo(benchmark::State& state)
 {
-    Decode<DecodeGif>(state, LogoImage.data, LogoImage.size);
+    Decode<DecodeGif>(state, LogoImage().data, LogoImage().size);
 }
 BENCHMARK(DecodeLogo);
 void DecodeLarge(benchmark::State& state)
@@ -92,7 +92,7 @@ void DecodeLarge(benchmark::State& state)
 BENCHMARK(DecodeLarge);
 void DecodePlainLogo(benchmark::State& state)
 {
-    Decode<DecodeGifPlain>(state, LogoImage.data, LogoImage.size);
+    Decode<DecodeGifPlain>(state, LogoImage().data, LogoImage().size);
 }
 BENCHMARK(DecodePlainLogo);
 void DecodePlainLarge(benchmark::State& state)
@@ -154,7 +154,7 @@ void DecodeGiflib(benchmark::State& state, const uint8_t* data, size_t size)
 
 void DecodeLogoGiflib(benchmark::State& state)
 {
-    DecodeGiflib(state, LogoImage.data, LogoImage.size);
+    DecodeGiflib(state, LogoImage().data, LogoImage().size);
 }
 BENCHMARK(DecodeLogoGiflib);
 void DecodeLargeGiflib(benchmark::State& state)

@@ -230,8 +230,8 @@ int main(int argc, char** argv)
     }
 
     std::vector<Song> songs;
-    if (SongModule.size > 0)
-        songs.push_back({"built-in", std::vector<uint8_t>(SongModule.data, SongModule.data + SongModule.size)});
+    if (SongModule().size > 0)
+        songs.push_back({"built-in", std::vector<uint8_t>(SongModule().data, SongModule().data + SongModule().size)});
     songs.push_back({"stress-32ch", MakeStressSong()});
     songs.push_back({"effects-10ch", MakeEffectSong()});
     songs.push_back({"chiptune-8ch", MakeChiptuneSong()});

@@ -2,10 +2,12 @@
 // over the whole PCM ring in an endless loop and reports its position in bytes.
 #include "platform/WaveOutDevice.h"
 
-#include <windows.h>
-#include <mmsystem.h>
-
 #include <cstring>
+
+#include "platform/windows/WaveOutCalls.h"
+
+WaveOutCalls waveOutCalls = {waveOutOpen,  waveOutPrepareHeader,   waveOutWrite, waveOutGetPosition,
+                             waveOutReset, waveOutUnprepareHeader, waveOutClose};
 
 namespace {
 
@@ -19,8 +21,8 @@ public:
     bool Open(int rate) override
     {
         Close();
-        if (prepared)
-            return false;  // an earlier device still holds the header and its ring
+        if (device)
+            return false;  // the earlier device still holds the header and its ring
         WAVEFORMATEX format;
         std::memset(&format, 0, sizeof format);
         format.wFormatTag = WAVE_FORMAT_PCM;
@@ -30,7 +32,7 @@ public:
         format.nBlockAlign = BytesPerFrame;
         format.wBitsPerSample = BitsPerSample;
         format.cbSize = 0;
-        if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+        if (waveOutCalls.open(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
             device = nullptr;
             return false;
         }
@@ -48,8 +50,9 @@ public:
         header.dwBufferLength = bytes;
         header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
         header.dwLoops = LoopForever;
-        prepared = waveOutPrepareHeader(device, &header, sizeof header) == MMSYSERR_NOERROR;
-        waveOutWrite(device, &header, sizeof header);
+        prepared = waveOutCalls.prepareHeader(device, &header, sizeof header) == MMSYSERR_NOERROR;
+        if (prepared)
+            waveOutCalls.write(device, &header, sizeof header);
     }
 
     uint32_t GetPosition() override
@@ -60,7 +63,7 @@ public:
         std::memset(&time, 0, sizeof time);
         time.wType = TIME_BYTES;
         // A failed reading gives the last good one: 0 would read as a step back.
-        if (waveOutGetPosition(device, &time, sizeof time) != MMSYSERR_NOERROR)
+        if (waveOutCalls.getPosition(device, &time, sizeof time) != MMSYSERR_NOERROR)
             return lastPosition;
         // A driver may answer in another unit; samples convert exactly.
         if (time.wType == TIME_SAMPLES)
@@ -74,23 +77,24 @@ public:
     // system refuses either step the header stays prepared: the device may still read the ring.
     void Reset() override
     {
-        if (!device || waveOutReset(device) != MMSYSERR_NOERROR)
+        if (!device || waveOutCalls.reset(device) != MMSYSERR_NOERROR)
             return;
-        if (prepared && waveOutUnprepareHeader(device, &header, sizeof header) == MMSYSERR_NOERROR)
+        if (prepared && waveOutCalls.unprepareHeader(device, &header, sizeof header) == MMSYSERR_NOERROR)
             prepared = false;
     }
 
     bool HoldsRing() const override { return prepared; }
 
-    // A device that still holds the ring is not closed (closing would fail while a header is
-    // prepared); it stays open, with its ring, until the process ends.
+    // A device that still holds the ring is not closed (closing fails while a header is
+    // prepared): it keeps its handle, and the next Close or Open asks the system again.
     void Close() override
     {
         if (!device)
             return;
         Reset();
-        if (!prepared)
-            waveOutClose(device);
+        if (prepared)
+            return;
+        waveOutCalls.close(device);
         device = nullptr;
     }
 

@@ -77,8 +77,8 @@ std::vector<uint8_t> Picture(std::mt19937& rng, int width, int height, int colou
 
 TEST(GifFastPath, BuiltInImagesAndEncodedPictures)
 {
-    EXPECT_TRUE(SameAsPlain({LogoImage.data, LogoImage.data + LogoImage.size}));
-    EXPECT_TRUE(SameAsPlain({FontStripImage.data, FontStripImage.data + FontStripImage.size}));
+    EXPECT_TRUE(SameAsPlain({LogoImage().data, LogoImage().data + LogoImage().size}));
+    EXPECT_TRUE(SameAsPlain({FontStripImage().data, FontStripImage().data + FontStripImage().size}));
     std::mt19937 rng(21);
     struct Case {
         int width, height, colours, runLength, minCodeSize;

@@ -21,14 +21,14 @@ std::vector<uint8_t> Bytes(const EmbeddedAsset& asset)
 
 struct AssetCase {
     const char* name;
-    const EmbeddedAsset* asset;
+    const EmbeddedAsset& (*asset)();
     int width;
     int height;
 };
 
 const AssetCase Assets[] = {
-    {"Logo", &LogoImage, LogoWidth, LogoHeight},
-    {"FontStrip", &FontStripImage, FontStripWidth, FontStripHeight},
+    {"Logo", LogoImage, LogoWidth, LogoHeight},
+    {"FontStrip", FontStripImage, FontStripWidth, FontStripHeight},
 };
 
 void PrintTo(const AssetCase& c, std::ostream* os)
@@ -40,7 +40,7 @@ class ImageAsset : public testing::TestWithParam<AssetCase> { };
 
 TEST_P(ImageAsset, DecodesToItsSize)
 {
-    const Decoded d = Decode(Bytes(*GetParam().asset));
+    const Decoded d = Decode(Bytes(GetParam().asset()));
     ASSERT_EQ(d.result, GifOk);
     EXPECT_EQ(d.width, GetParam().width);
     EXPECT_EQ(d.height, GetParam().height);
@@ -50,7 +50,7 @@ TEST_P(ImageAsset, DecodesToItsSize)
 // local table, minimum code size 8, and a clear code first.
 TEST_P(ImageAsset, HasTheExpectedLayout)
 {
-    const std::vector<uint8_t> f = Bytes(*GetParam().asset);
+    const std::vector<uint8_t> f = Bytes(GetParam().asset());
     ASSERT_GT(f.size(), 13u + 768 + 10 + 3);
     EXPECT_EQ(std::memcmp(f.data(), "GIF87a", 6), 0);
     EXPECT_EQ(f[10] & 0x87, 0x87);
@@ -67,13 +67,15 @@ INSTANTIATE_TEST_SUITE_P(ImageEmbedded, ImageAsset, testing::ValuesIn(Assets),
 
 TEST(ImageAssets, RegeneratingGivesCommittedBytes)
 {
-    EXPECT_TRUE(EncodeGif(MakeLogo()) == Bytes(LogoImage)) << "run quill-gifgen --assets assets";
-    EXPECT_TRUE(EncodeGif(MakeFontStrip()) == Bytes(FontStripImage)) << "run quill-gifgen --assets assets";
+    EXPECT_TRUE(EncodeGif(MakeLogo()) == Bytes(LogoImage()))
+        << "run quill-gifgen --assets assets, then quill-assetpack --assets assets";
+    EXPECT_TRUE(EncodeGif(MakeFontStrip()) == Bytes(FontStripImage()))
+        << "run quill-gifgen --assets assets, then quill-assetpack --assets assets";
 }
 
 TEST(ImageAssets, FontCellsHoldLightGlyphsOnBlack)
 {
-    const Decoded d = Decode(Bytes(FontStripImage));
+    const Decoded d = Decode(Bytes(FontStripImage()));
     ASSERT_EQ(d.result, GifOk);
     const std::string alphabet = FontAlphabet;
     ASSERT_EQ(alphabet.size(), 50u);

@@ -69,7 +69,7 @@ TEST(LogoLayer, ImageStandsUprightAndStopsAboveTheBand)
     // Row by row, the picture follows the decoded image from its top row down.
     uint8_t* pixels = nullptr;
     int16_t width = 0, height = 0;
-    ASSERT_EQ(DecodeGif(LogoImage.data, LogoImage.size, &pixels, &width, &height), GifOk);
+    ASSERT_EQ(DecodeGif(LogoImage().data, LogoImage().size, &pixels, &width, &height), GifOk);
     const std::vector<double> image = RowBrightness(pixels, width, height, width, true);
     std::free(pixels);
     const std::vector<double> shown = RowBrightness(screen.rgb.data(), ClientWidth, LogoBottom, LogoRight, false);

@@ -59,12 +59,12 @@ TEST_F(ScaleImage, LogoAndGlyphCellsAsTheIntroScalesThem)
 {
     uint8_t* logo = nullptr;
     int16_t w = 0, h = 0;
-    ASSERT_EQ(DecodeGif(LogoImage.data, LogoImage.size, &logo, &w, &h), GifOk);
+    ASSERT_EQ(DecodeGif(LogoImage().data, LogoImage().size, &logo, &w, &h), GifOk);
     EXPECT_TRUE(SameAsGlu(logo, w, h, 1024, 1024));
     std::free(logo);
 
     uint8_t* strip = nullptr;
-    ASSERT_EQ(DecodeGif(FontStripImage.data, FontStripImage.size, &strip, &w, &h), GifOk);
+    ASSERT_EQ(DecodeGif(FontStripImage().data, FontStripImage().size, &strip, &w, &h), GifOk);
     std::vector<uint8_t> cell(16 * 11 * 3);
     for (int glyph = 0; glyph * 16 + 16 <= w; glyph++) {
         for (int r = 0; r < 11; r++)

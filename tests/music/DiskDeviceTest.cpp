@@ -39,7 +39,7 @@ constexpr size_t RingFrames = 100 * BlockFrames;
 void PlayTheSong(uint32_t milliseconds)
 {
     CMusic music;
-    music.Load(SongModule.data, int32_t(SongModule.size));
+    music.Load(SongModule().data, int32_t(SongModule().size));
     ASSERT_TRUE(music.Play()) << "SDL's disk audio driver did not open";
     platform::Sleep(milliseconds);
 }

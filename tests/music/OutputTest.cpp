@@ -3,13 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <thread>
 
 #include "tests/support/MusicTestSupport.h"
 #include "music/Channel.h"
 #include "music/Mixer.h"
 #include "music/Output.h"
+#include "platform/Thread.h"
 #include "tests/support/PlaybackSupport.h"
 #include "tools/xmwriter/XmWriter.h"
 
@@ -147,16 +147,32 @@ TEST_F(OutputTest, ByteCounterWrapDoesNotMoveThePlayBlock)
     EXPECT_EQ(blocksFilled[339], 39);
 }
 
+// The stop asked from a thread of its own, as the intro's main thread asks it while the
+// playback thread mixes; stopResult is 1 or 0 once StopPlayback has returned.
+constexpr int StopNotReturned = -1;
+std::atomic<int> stopResult{StopNotReturned};
+XmModule* stopModule = nullptr;
+
+void StopFromAnotherThread()
+{
+    stopResult = StopPlayback(stopModule) ? 1 : 0;
+}
+
 TEST_F(OutputTest, StopWaitsForTheBlockBeingMixed)
 {
     ASSERT_TRUE(StartPlayback(&module));
     holdInHandler = true;
     device.position = BlockBytes;
     ASSERT_TRUE(WaitFor([] { return insideHandler.load(); }));
-    auto stopped = std::async(std::launch::async, [this] { return StopPlayback(&module); });
-    EXPECT_EQ(stopped.wait_for(50ms), std::future_status::timeout);
+    stopModule = &module;
+    stopResult = StopNotReturned;
+    platform::Thread* stopper = platform::StartTimeCriticalThread(StopFromAnotherThread);
+    ASSERT_NE(stopper, nullptr);
+    platform::Sleep(50);
+    EXPECT_EQ(stopResult.load(), StopNotReturned) << "the stop returned while the block was being mixed";
     holdInHandler = false;
-    EXPECT_TRUE(stopped.get());
+    platform::JoinThread(stopper);
+    EXPECT_EQ(stopResult.load(), 1);
     EXPECT_FALSE(insideHandler.load());
     EXPECT_FALSE(PlaybackRunning());
     EXPECT_EQ(device.resets, 1);

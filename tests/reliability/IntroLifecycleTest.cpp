@@ -33,7 +33,7 @@ TEST(IntroLifecycle, BuildRunAndDestroyRepeatedly)
         auto intro = std::make_unique<CIntro>(IntroTitle, ClientWidth, ClientHeight, false, nullptr, options);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "construction, lifetime " << lifetime;
         ASSERT_NE(intro->GetLogo(), nullptr);
-        if (SongModule.size > 0) {
+        if (SongModule().size > 0) {
             EXPECT_TRUE(PlaybackRunning()) << "the song should play on the dummy driver";
         }
 

@@ -126,7 +126,7 @@ std::vector<std::vector<int16_t>> RingsAfterReadings(const std::vector<uint32_t>
                                                      const std::vector<bool>& good)
 {
     std::vector<std::vector<int16_t>> rings;
-    XmModule* song = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
+    XmModule* song = LoadModuleFromMemory(SongModule().data, int32_t(SongModule().size));
     if (!song || !StartOfflineRender(song, PlaybackRate))
         return rings;
     do

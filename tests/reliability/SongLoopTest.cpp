@@ -309,9 +309,9 @@ void SongLoop::PlayAnHour()
 
 TEST_F(SongLoop, TheBuiltInSongRepeatsForAnHour)
 {
-    if (SongModule.size == 0)
+    if (SongModule().size == 0)
         GTEST_SKIP() << "assets/song.xm is missing";
-    song.assign(SongModule.data, SongModule.data + SongModule.size);
+    song.assign(SongModule().data, SongModule().data + SongModule().size);
     PlayAnHour();
 }
 

@@ -23,7 +23,7 @@ constexpr int MinPatterns = 8;
 
 std::vector<uint8_t> EmbeddedSong()
 {
-    return std::vector<uint8_t>(SongModule.data, SongModule.data + SongModule.size);
+    return std::vector<uint8_t>(SongModule().data, SongModule().data + SongModule().size);
 }
 
 // The loaded built-in song, freed at the end.
@@ -31,7 +31,7 @@ class SongFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(SongModule.data, nullptr) << "assets/song.xm was missing at configure time";
+        ASSERT_NE(SongModule().data, nullptr) << "assets/song.xm was missing at configure time";
         module = LoadSongBytes(EmbeddedSong());
         ASSERT_NE(module, nullptr);
     }
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(SongFile, SongHasTheIntroFormat)
 {
-    EXPECT_LT(SongModule.size, MaxSongBytes);
+    EXPECT_LT(SongModule().size, MaxSongBytes);
     EXPECT_EQ(module->channelCount, 4);
     EXPECT_TRUE(module->flags & LinearFrequencies);
     EXPECT_EQ(module->initialSpeed, 6);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/GifDecoder.h"
-#include "tools/gifgen/GifEncoder.h"
+#include "image/GifEncoder.h"
 
 namespace giftest {
 

@@ -125,7 +125,7 @@ inline Comparison CompareWithRender(const std::vector<int16_t>& played, const st
 // The same against the built-in song as the offline renderer of this process makes it.
 inline Comparison CompareWithSongRender(const std::vector<int16_t>& played)
 {
-    XmModule* module = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
+    XmModule* module = LoadModuleFromMemory(SongModule().data, int32_t(SongModule().size));
     if (!module || !StartOfflineRender(module, PlaybackRate)) {
         FreeModule(module);
         return {};

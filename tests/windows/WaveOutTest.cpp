@@ -33,7 +33,7 @@ TEST(WaveOutWithoutDevice, MusicRunsSilent)
     SetWaveOutDevice(device);
     {
         CMusic music;
-        music.Load(SongModule.data, int32_t(SongModule.size));
+        music.Load(SongModule().data, int32_t(SongModule().size));
         EXPECT_FALSE(music.Play());
         EXPECT_FALSE(PlaybackRunning());
         EXPECT_EQ(pcmRing, nullptr);
@@ -51,7 +51,7 @@ TEST(WaveOutToFile, PlaysTheOfflineRenderBitForBit)
     SetWaveOutDevice(device);
     {
         CMusic music;
-        music.Load(SongModule.data, int32_t(SongModule.size));
+        music.Load(SongModule().data, int32_t(SongModule().size));
         ASSERT_TRUE(music.Play()) << "no sound device: is the ALSA file output set up?";
         platform::Sleep(3000);  // the ring's first lap plus refilled blocks
     }                           // stops playback and closes the device
@@ -91,7 +91,7 @@ TEST(WaveOutRestart, StartsAgainAfterAStop)
 {
     WaveOutDevice* device = GetSystemWaveOutDevice();
     SetWaveOutDevice(device);
-    XmModule* module = LoadModuleFromMemory(SongModule.data, int32_t(SongModule.size));
+    XmModule* module = LoadModuleFromMemory(SongModule().data, int32_t(SongModule().size));
     ASSERT_NE(module, nullptr);
     for (int start = 1; start <= 2; ++start) {
         ASSERT_TRUE(StartPlayback(module)) << "start " << start << ": no sound device, or the first stop kept it";

@@ -2,7 +2,7 @@
 # The Windows intro end to end under Wine, on a virtual display of its own: answer the
 # full-screen question by its keyboard mnemonic, check the window's size and place and what it
 # draws (and that the drawing moves), then end it.
-# Usage: intro_wine_e2e.sh QUILLARION.EXE CASE
+# Usage: intro_wine_e2e.sh QUILLARION.EXE CASE [CAPTURE]
 #   no          No: windowed, 802 x 602 at (0, 0); another key does nothing, and the window
 #               manager's close request ends it with exit code 0
 #   yes         Yes on an 800 x 600 display, which takes the mode: 800 x 600 at (0, 0) without
@@ -10,8 +10,18 @@
 #   yes-refused Yes on a 1024 x 768 display, which has no 800 x 600 mode: windowed; Escape
 #   no-glx      a display without GLX: the "ERROR" box says "Cannot initialize OpenGL!" and the
 #               exit code is -1 (255)
+#   no-144dpi, yes-144dpi
+#               as no and yes on a desktop scaled to 150 % (Wine's LogPixels 144): the exe is
+#               DPI aware, so the picture keeps its 800 x 600 physical pixels, whole and
+#               unscaled: the window's place and size are as at 96 dpi, and its logo band is the
+#               frame that CAPTURE (the Linux build's quillarion-capture) renders
+# QUILL_SCREENSHOT names a PNG file for the screenshot of the running intro.
 set -u
-exe=$1 case=$2
+exe=$1 case=$2 capture=${3:-}
+dpi=96
+case "$case" in
+*-144dpi) dpi=144 case=${case%-144dpi} ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 pid=
 work=$(mktemp -d)
@@ -22,7 +32,17 @@ fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 . "$here/../support/xvfb.sh"
 
 xvfb=
-trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+# Wine reads the desktop's scale from the prefix: set for this run only, and reset at the end
+# (the cases share the build's prefix, one at a time).
+set_dpi() {
+    if [ "$1" = 96 ]; then
+        wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f > /dev/null 2>&1
+    else
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1
+    fi
+    wineserver -w 2>/dev/null
+}
+trap 'kill $pid $xvfb 2>/dev/null; [ "$dpi" = 96 ] || set_dpi 96; rm -rf "$work"' EXIT
 case "$case" in
 yes) start_xvfb "$work/display" 800x600x24 ;;
 no-glx) start_xvfb "$work/display" 1024x768x24 -extension GLX ;;
@@ -49,6 +69,9 @@ expect_exit() {
 # display) would take the intro's windows there: end it, so that a new one starts on this display.
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
+if [ "$dpi" != 96 ]; then
+    set_dpi "$dpi" || fail "cannot set the desktop to $dpi dpi"
+fi
 
 if [ "$case" = no-glx ]; then
     # Wine's message-box trace names each box's text: the way to read what the box says.
@@ -110,6 +133,14 @@ solid = max(lit(x, y, x + 40, y + 40) for x in range(0, 760, 20) for y in range(
 print(f"lit: logo band {logo:.2f}, most solid 40 x 40 block of the middle band {solid:.2f}")
 sys.exit(0 if logo > 0.5 and solid > 0.9 else 1)
 PY
+# The logo band above the upper bar line does not move: it must be the capture tool's frame,
+# pixel for pixel where both draw on Mesa, so neither scaled, moved nor clipped.
+if [ -n "$capture" ]; then
+    SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 "$capture" --at 0 --out "$work/frame.png" > /dev/null 2>&1 ||
+        fail "the capture tool made no frame"
+    python3 "$here/logo_band_matches.py" "$work/screen.xwd" "$work/frame.png" "$border" || fail "the logo band is not the captured frame's"
+fi
+
 # The object band (between the bar lines) keeps changing: frames are being drawn.
 frames_change "$work" 0 $((220 + border)) $((800 + border)) $((550 + border)) || fail "the frame does not change"
 

@@ -8,7 +8,7 @@ std::vector<int16_t> RenderSongTrack(int64_t frames)
 {
     std::vector<int16_t> pcm;
     pcm.reserve(static_cast<size_t>(frames) * 2);
-    CSongRender render(LoadModuleFromMemory(SongModule.data, static_cast<int32_t>(SongModule.size)), PlaybackRate);
+    CSongRender render(LoadModuleFromMemory(SongModule().data, static_cast<int32_t>(SongModule().size)), PlaybackRate);
     render.Render(frames, RenderLength::Limit, [&pcm](const int16_t* chunk, int32_t n) {
         pcm.insert(pcm.end(), chunk, chunk + 2 * static_cast<size_t>(n));
         return true;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "tools/gifgen/GifEncoder.h"
+#include "image/GifEncoder.h"
 #include "tools/xmwriter/XmWriter.h"
 
 namespace fs = std::filesystem;

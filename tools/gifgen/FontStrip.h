@@ -1,7 +1,7 @@
 #pragma once
 
 #include "intro/Texts.h"
-#include "tools/gifgen/GifEncoder.h"
+#include "image/GifEncoder.h"
 
 // The intro's font: one row of glyph cells in the order of FontAlphabet.
 constexpr int FontCellWidth = FontGlyphWidth;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/gifgen/GifEncoder.h"
+#include "image/GifEncoder.h"
 
 constexpr int LogoWidth = 615;
 constexpr int LogoHeight = 172;

@@ -64,7 +64,7 @@ int LongestAxis(const std::vector<Bin>& bins, const Box& box, int& range)
 
 }  // namespace
 
-GifPicture Quantise(const ColourMap& image, int ditherStrength)
+GifPicture Quantise(const ColourMap& image, int ditherStrength, int colours)
 {
     const size_t count = image.pixels.size();
     std::vector<Rgb> bytes(count);
@@ -89,7 +89,7 @@ GifPicture Quantise(const ColourMap& image, int ditherStrength)
 
     // Split the box with the largest population times extent until the palette is full.
     std::vector<Box> boxes = {{0, bins.size()}};
-    while (int(boxes.size()) < PaletteSize) {
+    while (int(boxes.size()) < std::min(colours, PaletteSize)) {
         size_t chosen = boxes.size();
         uint64_t bestScore = 0;
         for (size_t i = 0; i < boxes.size(); i++) {
@@ -139,6 +139,7 @@ GifPicture Quantise(const ColourMap& image, int ditherStrength)
                 sum[c] += bins[i].sum[c];
         palette.push_back({int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n)});
     }
+    const int used = int(palette.size());  // the padding is never chosen
     while (palette.size() < PaletteSize)
         palette.push_back({0, 0, 0});
     for (const Rgb& p : palette)
@@ -155,7 +156,7 @@ GifPicture Quantise(const ColourMap& image, int ditherStrength)
                 c += offset;
             int best = 0;
             int bestDistance = 1 << 30;
-            for (int k = 0; k < PaletteSize; k++) {
+            for (int k = 0; k < used; k++) {
                 const int dr = p[0] - palette[size_t(k)][0];
                 const int dg = p[1] - palette[size_t(k)][1];
                 const int db = p[2] - palette[size_t(k)][2];

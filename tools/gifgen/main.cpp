@@ -9,7 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/gifgen/FontStrip.h"
-#include "tools/gifgen/GifEncoder.h"
+#include "image/GifEncoder.h"
 #include "tools/gifgen/Logo.h"
 
 namespace {

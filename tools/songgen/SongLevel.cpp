@@ -29,7 +29,7 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> bytes;
     if (path.empty()) {
-        bytes.assign(SongModule.data, SongModule.data + SongModule.size);
+        bytes.assign(SongModule().data, SongModule().data + SongModule().size);
         path = "built-in song";
     } else {
         std::ifstream in(path, std::ios::binary);

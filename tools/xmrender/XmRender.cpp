@@ -102,8 +102,8 @@ int OutputFormat(const std::string& path)
 // The song to render: a file's bytes, or the built-in song.
 struct Song {
     std::vector<unsigned char> fileBytes;
-    const unsigned char* data = SongModule.data;
-    size_t size = SongModule.size;
+    const unsigned char* data = SongModule().data;
+    size_t size = SongModule().size;
     std::string name = "the built-in song";
 };
 

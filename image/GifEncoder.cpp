@@ -1,4 +1,4 @@
-#include "tools/gifgen/GifEncoder.h"
+#include "image/GifEncoder.h"
 
 #include <algorithm>
 

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/GifEncoder.h"
+
+// A PNG file of an indexed picture: 4 bits per pixel when its palette has at most 16
+// colours, 8 otherwise; the palette trimmed to the colours the pixels use; Zopfli's DEFLATE.
+std::vector<uint8_t> EncodePng(const GifPicture& picture);
