@@ -1,6 +1,6 @@
 // The kernels' bodies, written once for any width: each instruction set's file
-// (MixKernelsPlain.cpp, MixKernelsSse2.cpp, MixKernelsAvx2.cpp) includes this after defining
-// its lane type L, which mixes L::Frames consecutive frames at a time:
+// (MixKernelsPlain.cpp, MixKernelsSse2.cpp, MixKernelsAvx2.cpp) includes this, then defines its
+// lane type L, which mixes L::Frames consecutive frames at a time:
 //   L::WindowStep      0, or the largest step at which L reads sample data through L::Windows
 //   L::Positions       the frames' positions: (position, delta), First(), Advance()
 //   L::Gain            one frame's left and right gains: L::Of(StereoGains), L::Stereo(Gain),
@@ -15,6 +15,26 @@
 // position after them; the set's entry points hand the rest of a run to a narrower set.
 // Included once per instruction set, inside that file's anonymous namespace (the AVX2 file's
 // code must not be shared with the others).
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The gains of the SSE2 and AVX2 sets (their L::Gain and its operations): one frame's left and
+// right gains in the low two lanes of a register, with the plain set's arithmetic in each lane.
+struct PairedGains {
+    using Gain = __m128;
+    static Gain Of(StereoGains g) { return _mm_setr_ps(g.left, g.right, 0.0f, 0.0f); }
+    static StereoGains Stereo(Gain g)
+    {
+        return {_mm_cvtss_f32(g), _mm_cvtss_f32(_mm_shuffle_ps(g, g, _MM_SHUFFLE(1, 1, 1, 1)))};
+    }
+    static Gain Sum(Gain a, Gain b) { return _mm_add_ps(a, b); }
+    static Gain Rounded(Gain g)
+    {
+        const __m128 applied
+            = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(g, _mm_set1_ps(255.0f)), _mm_set1_ps(256.0f))));
+        return _mm_div_ps(_mm_div_ps(applied, _mm_set1_ps(256.0f)), _mm_set1_ps(255.0f));
+    }
+};
+#endif
 
 // The frames (counted from the run's first) at which a ramp's gains are rounded: each first
 // frame at or past a multiple of roundEvery. None without roundEvery.

@@ -9,6 +9,8 @@
 
 namespace {
 
+#include "music/MixKernelBody.h"
+
 // The low (High = 0) or high halves of the 64-bit values of a and b, within each 128-bit lane:
 // a0 a1 b0 b1 | a2 a3 b2 b3. Eight frames' positions are kept as frames 0, 1, 4, 5 in a and 2,
 // 3, 6, 7 in b, which gives them in order, frames 0-3 | 4-7.
@@ -66,28 +68,15 @@ __m256 Interpolate(__m256i pairs, __m256i fractions)
     return _mm256_add_ps(_mm256_cvtepi32_ps(s0), _mm256_mul_ps(w, _mm256_cvtepi32_ps(difference)));
 }
 
-struct Eight {
+struct Eight : PairedGains {
     static constexpr int Frames = 8;
     static constexpr uint64_t WindowStep = uint64_t(2) << FractionBits;
     using Windows = SampleWindows;
     using Positions = EightPositions;
 
-    using Gain = __m128;  // left, right in the low lanes
     struct Gains {
         __m256 firstFour, lastFour;  // left, right of frames 0-3; of frames 4-7
     };
-    static Gain Of(StereoGains g) { return _mm_setr_ps(g.left, g.right, 0.0f, 0.0f); }
-    static StereoGains Stereo(Gain g)
-    {
-        return {_mm_cvtss_f32(g), _mm_cvtss_f32(_mm_shuffle_ps(g, g, _MM_SHUFFLE(1, 1, 1, 1)))};
-    }
-    static Gain Sum(Gain a, Gain b) { return _mm_add_ps(a, b); }
-    static Gain Rounded(Gain g)
-    {
-        const __m128 applied
-            = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(g, _mm_set1_ps(255.0f)), _mm_set1_ps(256.0f))));
-        return _mm_div_ps(_mm_div_ps(applied, _mm_set1_ps(256.0f)), _mm_set1_ps(255.0f));
-    }
     static Gains Spread(const Gain* g)
     {
         return {_mm256_setr_m128(_mm_movelh_ps(g[0], g[1]), _mm_movelh_ps(g[2], g[3])),
@@ -145,8 +134,6 @@ struct Eight {
         _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_mul_ps(last, gains.lastFour)));
     }
 };
-
-#include "music/MixKernelBody.h"
 
 // Sixteen values at a time, as the SSE2 set's eight; the rest goes to the SSE2 set.
 void Clip(int16_t* out, const float* in, int32_t frames)

@@ -6,6 +6,8 @@
 
 namespace {
 
+#include "music/MixKernelBody.h"
+
 constexpr float Pcm16Min = -32768.0f;
 constexpr float Pcm16Max = 32767.0f;
 
@@ -48,8 +50,6 @@ struct One {
         out[1] += sample * gains.right;
     }
 };
-
-#include "music/MixKernelBody.h"
 
 void Clip(int16_t* out, const float* in, int32_t frames)
 {

@@ -8,6 +8,8 @@
 
 namespace {
 
+#include "music/MixKernelBody.h"
+
 // The low (High = 0) or high halves of four 64-bit values, two in each operand, in order.
 template <int High> __m128i Halves(__m128i firstTwo, __m128i lastTwo)
 {
@@ -15,7 +17,7 @@ template <int High> __m128i Halves(__m128i firstTwo, __m128i lastTwo)
     return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(firstTwo), _mm_castsi128_ps(lastTwo), Pick));
 }
 
-struct Four {
+struct Four : PairedGains {
     static constexpr int Frames = 4;
     static constexpr uint64_t WindowStep = 0;  // reads sample data pair by pair
 
@@ -45,22 +47,9 @@ struct Four {
         __m128i step;
     };
 
-    using Gain = __m128;  // left, right in the low lanes
     struct Gains {
         __m128 firstTwo, lastTwo;  // left, right of frames 0 and 1; of frames 2 and 3
     };
-    static Gain Of(StereoGains g) { return _mm_setr_ps(g.left, g.right, 0.0f, 0.0f); }
-    static StereoGains Stereo(Gain g)
-    {
-        return {_mm_cvtss_f32(g), _mm_cvtss_f32(_mm_shuffle_ps(g, g, _MM_SHUFFLE(1, 1, 1, 1)))};
-    }
-    static Gain Sum(Gain a, Gain b) { return _mm_add_ps(a, b); }
-    static Gain Rounded(Gain g)
-    {
-        const __m128 applied
-            = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(g, _mm_set1_ps(255.0f)), _mm_set1_ps(256.0f))));
-        return _mm_div_ps(_mm_div_ps(applied, _mm_set1_ps(256.0f)), _mm_set1_ps(255.0f));
-    }
     static Gains Spread(const Gain* g) { return {_mm_movelh_ps(g[0], g[1]), _mm_movelh_ps(g[2], g[3])}; }
     static Gains Same(Gain g) { return {_mm_movelh_ps(g, g), _mm_movelh_ps(g, g)}; }
 
@@ -99,8 +88,6 @@ struct Four {
         _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(s, s), gains.lastTwo)));
     }
 };
-
-#include "music/MixKernelBody.h"
 
 // Eight values at a time: max takes its second operand for NaN, as the plain clip's test does;
 // the clamped values convert with the same rounding and fit 16 bits, so the packing does not

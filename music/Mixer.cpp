@@ -293,9 +293,10 @@ bool OnLoopTable(const MixVoice& v, const XmSample& s, uint64_t position, uint64
 // Mixes a voice that OnLoopTable accepts along its loop's table from the phase of its position,
 // for as long as OnLoopTable goes on accepting it (a ramp down to silence ends the table's part)
 // or until the frames are mixed. It runs straight to the table's end (or the ramp's), then goes
-// back by the table's length (whole walks). A ramp's gains are rounded as they are where the
-// sample data ends a segment: at each loop point (every loop length of phase) on the way, by the
-// kernel, and at the run's end. Stores the position and the direction; returns the frames mixed.
+// back by the table's length (whole walks). A ramp's gains are rounded at each loop point (every
+// loop length of phase) on the way, by the kernel, and at the run's end: where mixing the sample
+// data segment by segment rounds them, so that both give the same gains. Stores the position
+// and the direction; returns the frames mixed.
 int32_t MixOnLoopTable(MixVoice& v, const XmSample& s, float* out, int32_t frames, uint64_t position, uint64_t step,
                        SettledGains& gains)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "tests/support/MusicTestSupport.h"
@@ -229,6 +231,57 @@ TEST(LoaderSamples, RoundTripsPcmAndGuardSamples)
     });
 }
 
+// The mixer plays a short loop along its table (music/LoopTable.h) where the sample has one;
+// without it the sound is the same and only the speed falls, so the tables are checked here.
+TEST(LoaderSamples, EveryShortLoopGetsItsTable)
+{
+    const struct {
+        uint8_t type;
+        bool sixteenBit;
+        uint32_t length, loopStart, loopLength;
+        bool tabled;
+        const char* why;
+    } cases[] = {
+        {1, false, 100, 10, 20, true, "forward, 8-bit"},
+        {1, true, 3000, 976, 1024, true, "the longest tabled forward loop"},
+        {2, true, 100, 0, 64, true, "ping-pong, 16-bit"},
+        {3, false, 1000, 100, 512, true, "the longest tabled ping-pong loop (both type bits)"},
+        {1, false, 3000, 0, 1025, false, "a forward loop too long for a table"},
+        {2, false, 1000, 0, 513, false, "a ping-pong loop too long for a table"},
+        {0, false, 100, 0, 0, false, "no loop"},
+        {1, false, 0, 0, 0, false, "no data"},
+    };
+    XmwInstrument ins;
+    for (const auto& c : cases) {
+        XmwSample s = Ramp(int(c.length), c.sixteenBit);
+        s.loopType = c.type;
+        s.loopStart = c.loopStart;
+        s.loopLength = c.loopLength;
+        ins.samples.push_back(s);
+    }
+    LoadAndCheck(SongWith({ins}), [&](const XmModule& m) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const XmSample& s = *m.instruments[0].samples[i];
+            const uint32_t length = LoopTableLength(s);
+            ASSERT_EQ(length != 0, cases[i].tabled) << cases[i].why;
+            EXPECT_EQ(s.loopTableLength, length) << cases[i].why;
+            if (length == 0)
+                continue;
+            if (s.loopKind == LoopPingPong) {
+                ASSERT_NE(s.loopPairs, nullptr) << cases[i].why;
+                std::vector<uint64_t> pairs(length);
+                WriteLoopPairs(s, pairs.data());
+                EXPECT_TRUE(std::equal(pairs.begin(), pairs.end(), s.loopPairs)) << cases[i].why;
+            } else {
+                ASSERT_NE(s.loopSamples, nullptr) << cases[i].why;
+                std::vector<int16_t> samples(length + SpareSamples);
+                WriteLoopSamples(s, samples.data());
+                EXPECT_TRUE(std::equal(samples.begin(), samples.end(), s.loopSamples)) << cases[i].why;
+            }
+        }
+    });
+}
+
 TEST(LoaderSamples, OddSixteenBitLengthKeepsTheNextSampleAligned)
 {
     XmwSample odd = Ramp(3, true);
@@ -317,6 +370,35 @@ TEST(LoaderFailures, RefusedFiles)
     RegisterStreamCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(LoadModule(good.data()), nullptr);
     EXPECT_FALSE(FreeModule(nullptr));
+}
+
+// The module being played is refused and left whole: it plays on as if nothing had been asked;
+// once stopped it is freed.
+TEST(LoadedModule, FreeModuleWaitsUntilTheModuleStops)
+{
+    const std::vector<uint8_t> song = WriteXm(MakeSimpleSong());
+    constexpr int32_t Frames = 8192;
+    std::vector<int16_t> reference(4 * size_t(Frames)), pcm(4 * size_t(Frames));
+    XmModule* other = LoadXm(song);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(StartOfflineRender(other, PlaybackRate));
+    RenderOffline(reference.data(), 2 * Frames);
+    StopOfflineRender();
+    EXPECT_TRUE(FreeModule(other));
+    ASSERT_GT(*std::max_element(reference.begin() + 2 * Frames, reference.end()), 1000) << "the song is heard";
+
+    XmModule* module = LoadXm(song);
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(StartOfflineRender(module, PlaybackRate));
+    struct StopAtEnd {
+        ~StopAtEnd() { StopOfflineRender(); }
+    } stopAtEnd;
+    RenderOffline(pcm.data(), Frames);
+    ASSERT_FALSE(FreeModule(module)) << "the module being played";
+    RenderOffline(pcm.data() + 2 * Frames, Frames);
+    EXPECT_TRUE(pcm == reference) << "the module plays on, whole";
+    StopOfflineRender();
+    EXPECT_TRUE(FreeModule(module)) << "the module once stopped";
 }
 
 TEST(LoaderOutOfModel, SongHeaderValuesAreClamped)

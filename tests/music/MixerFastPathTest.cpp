@@ -1,8 +1,9 @@
 // The mixer's fast paths (silent voices advanced without arithmetic, across any number of loop
 // points at once; the SSE2 and AVX2 kernel sets, four and eight frames at a time; short loops
 // mixed along their tables) must give exactly what the plain kernel set gives mixing segment by
-// segment, compared directly. The golden hashes below were taken from the plain way; they hold
-// for x86-64 builds without FMA contraction.
+// segment, compared directly. The golden hashes below are the plain way's output; they hold for
+// x86-64 builds without FMA contraction. A build with only the plain set (the web, processors
+// other than x86-64) skips the comparisons of kernel sets: there is no other set to compare.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,12 +40,16 @@ bool GoldenHashesApply()
 #endif
 }
 
-// The kernel sets this build and processor have, the plain set last; each must give what the
-// plain set gives, and the golden hashes.
-std::vector<const MixKernelSet*> KernelSets()
+// The kernel sets besides the plain one that this build has and the processor runs; each must
+// give what the plain set gives.
+std::vector<const MixKernelSet*> WiderKernelSets()
 {
-    return AvailableMixKernels();
+    std::vector<const MixKernelSet*> sets = AvailableMixKernels();
+    sets.erase(std::remove(sets.begin(), sets.end(), &MixKernelsPlain), sets.end());
+    return sets;
 }
+
+constexpr const char* OnlyThePlainSet = "this build has only the plain kernel set: there is no other set to compare";
 
 struct RestoreMixKernels {
     const MixKernelSet* saved = mixKernels;
@@ -216,64 +221,73 @@ TEST_F(MixerFastPathTest, RandomVoicesMixAsThePlainSetDoes)
     RestoreMixKernels restore;
     mixKernels = &MixKernelsPlain;
     const std::vector<uint8_t> plain = MixRandomVoices();
-    // Agrees with a plain per-frame reference of the mixer, including the fix that lets a
-    // ping-pong loop near the sample's start bounce off both ends when one step overshoots its end.
+    // The trials include ping-pong loops near the sample's start that one step overshoots, so that
+    // the voice bounces off both ends.
     if (GoldenHashesApply()) {
         EXPECT_EQ(Fnv1a(FnvStart, plain.data(), plain.size()), 0xd1d5fbd8df936cc2ull);
     }
-    for (const MixKernelSet* set : KernelSets()) {
+    if (WiderKernelSets().empty())
+        GTEST_SKIP() << OnlyThePlainSet;
+    for (const MixKernelSet* set : WiderKernelSets()) {
         mixKernels = set;
         EXPECT_TRUE(MixRandomVoices() == plain) << set->name;
     }
 }
 
-TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
+// A voice on a short loop, forward or ping-pong, at steps below, at and above 1, entering the loop
+// from before it, with frames landing exactly on loop points.
+struct ShortLoopCase {
+    uint8_t kind;
+    uint32_t loopStart, loopLength;
+    int32_t stepWhole;
+    uint32_t stepFrac;
+    int32_t direction;
+    const char* why;
+    uint32_t startBefore = 0;  // samples before the loop the voice starts; 0: inside it
+    uint32_t startFraction = 0x89ABCDEF;
+};
+
+const ShortLoopCase shortLoopCases[] = {
+    {LoopForward, 20, 16, 0, 0x6A09E667, PlayForward, "forward, 16 samples, step 0.41"},
+    {LoopForward, 0, 32, 1, 0, PlayForward, "forward from the sample's start, step 1 exactly"},
+    {LoopForward, 7, 64, 1, 0x9E3779B9, PlayForward, "forward, 64 samples, step 1.62"},
+    {LoopForward, 3, 16, 2, 0, PlayForward, "forward, 16 samples, step 2: a pass in eight frames exactly"},
+    {LoopForward, 4, 16, 1, 0, PlayForward, "forward, 16 samples, step 1 from a whole sample: frames on loop points", 0,
+     0},
+    {LoopForward, 3, 16, 3, 0x3C6EF372, PlayForward, "forward, 16 samples, step 3.24"},
+    {LoopForward, 5, 5, 2, 0x12345678, PlayForward, "a loop shorter than one step"},
+    {LoopForward, 40, 128, 1, 0x20000000, PlayForward, "forward, 128 samples, step 1.13: a pass in 114 frames"},
+    {LoopForward, 300, 1000, 9, 0x0F0F0F0F, PlayForward, "forward, 1000 samples, entered from before", 250},
+    {LoopForward, 1, 1024, 127, 0xFFFFFFFF, PlayForward, "the longest tabled loop at the largest step it takes"},
+    {LoopPingPong, 20, 16, 0, 0x6A09E667, PlayForward, "ping-pong, 16 samples, step 0.41"},
+    {LoopPingPong, 0, 32, 1, 0, PlayForward, "ping-pong from the sample's start, step 1 exactly"},
+    {LoopPingPong, 0, 16, 2, 0xBB67AE85, PlayBackward, "ping-pong at the sample's start, going back, step 2.73"},
+    {LoopPingPong, 6, 24, 2, 0, PlayForward, "ping-pong, 24 samples, step 2 from a whole sample: frames on loop points",
+     0, 0},
+    {LoopPingPong, 9, 128, 6, 0x510E527F, PlayForward, "ping-pong, 128 samples, step 6.32"},
+    {LoopPingPong, 1, 3, 1, 0x80000000, PlayBackward, "ping-pong over fewer samples than one step"},
+    {LoopPingPong, 30, 100, 0, 0xF0000000, PlayBackward, "ping-pong, 100 samples, step 0.94: a pass in 107 frames"},
+    {LoopPingPong, 64, 512, 0, 0x7FFFFFFF, PlayForward, "the longest tabled ping-pong loop, entered from before", 60},
+};
+
+// A way of mixing: a kernel set, along the loops' tables or segment by segment.
+struct MixWay {
+    const MixKernelSet* set;
+    bool tabled;
+};
+
+// Mixes each short-loop case's voice for 6000 frames in pieces, through ramps (up, down to
+// silence and cut by the end of a call; rounded at each loop point on the way), the plain way
+// (the plain set, segment by segment) and each of the given ways, with the same pieces and gain
+// changes; they must give the same samples, positions, directions and applied gains.
+void CompareShortLoopMixes(const std::vector<MixWay>& ways)
 {
-    // Voices on a short loop are mixed along the loop's table; they must give the samples,
-    // positions, directions and applied gains that mixing segment by segment between the loop
-    // points gives, forward and ping-pong, at steps below, at and above 1, entering the loop
-    // from before it, with frames landing exactly on loop points, through ramps (up, down to
-    // silence and cut by the end of a call; rounded at each loop point on the way), with every
-    // kernel set, tabled or not, against the plain set mixing segment by segment.
-    struct Case {
-        uint8_t kind;
-        uint32_t loopStart, loopLength;
-        int32_t stepWhole;
-        uint32_t stepFrac;
-        int32_t direction;
-        const char* why;
-        uint32_t startBefore = 0;  // samples before the loop the voice starts; 0: inside it
-        uint32_t startFraction = 0x89ABCDEF;
-    } cases[] = {
-        {LoopForward, 20, 16, 0, 0x6A09E667, PlayForward, "forward, 16 samples, step 0.41"},
-        {LoopForward, 0, 32, 1, 0, PlayForward, "forward from the sample's start, step 1 exactly"},
-        {LoopForward, 7, 64, 1, 0x9E3779B9, PlayForward, "forward, 64 samples, step 1.62"},
-        {LoopForward, 3, 16, 2, 0, PlayForward, "forward, 16 samples, step 2: a pass in eight frames exactly"},
-        {LoopForward, 4, 16, 1, 0, PlayForward,
-         "forward, 16 samples, step 1 from a whole sample: frames on loop points", 0, 0},
-        {LoopForward, 3, 16, 3, 0x3C6EF372, PlayForward, "forward, 16 samples, step 3.24"},
-        {LoopForward, 5, 5, 2, 0x12345678, PlayForward, "a loop shorter than one step"},
-        {LoopForward, 40, 128, 1, 0x20000000, PlayForward, "forward, 128 samples, step 1.13: a pass in 114 frames"},
-        {LoopForward, 300, 1000, 9, 0x0F0F0F0F, PlayForward, "forward, 1000 samples, entered from before", 250},
-        {LoopForward, 1, 1024, 127, 0xFFFFFFFF, PlayForward, "the longest tabled loop at the largest step it takes"},
-        {LoopPingPong, 20, 16, 0, 0x6A09E667, PlayForward, "ping-pong, 16 samples, step 0.41"},
-        {LoopPingPong, 0, 32, 1, 0, PlayForward, "ping-pong from the sample's start, step 1 exactly"},
-        {LoopPingPong, 0, 16, 2, 0xBB67AE85, PlayBackward, "ping-pong at the sample's start, going back, step 2.73"},
-        {LoopPingPong, 6, 24, 2, 0, PlayForward,
-         "ping-pong, 24 samples, step 2 from a whole sample: frames on loop points", 0, 0},
-        {LoopPingPong, 9, 128, 6, 0x510E527F, PlayForward, "ping-pong, 128 samples, step 6.32"},
-        {LoopPingPong, 1, 3, 1, 0x80000000, PlayBackward, "ping-pong over fewer samples than one step"},
-        {LoopPingPong, 30, 100, 0, 0xF0000000, PlayBackward, "ping-pong, 100 samples, step 0.94: a pass in 107 frames"},
-        {LoopPingPong, 64, 512, 0, 0x7FFFFFFF, PlayForward, "the longest tabled ping-pong loop, entered from before",
-         60},
-    };
     std::mt19937 rng(2024);
     RestoreMixKernels restoreKernels;
     RestoreLoopTables restoreTables;
-    for (const Case& c : cases) {
+    for (const ShortLoopCase& c : shortLoopCases) {
         TestSample ts(Noise(c.loopStart + c.loopLength + 11, rng), c.kind, c.loopStart, c.loopLength);
         const uint32_t seed = rng();
-        // Mixes the case's 6000 frames in pieces, the same pieces and gain changes every way.
         const auto mix = [&](std::vector<float>& out) {
             std::mt19937 pieces(seed);
             MixVoice& v = mixVoices[0];
@@ -306,27 +320,41 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
             }
             return v;
         };
-        // The plain way: the plain set, segment by segment.
         mixKernels = &MixKernelsPlain;
         mixerUsesLoopTables = false;
         std::vector<float> plainOut, out;
         const MixVoice plainEnd = mix(plainOut);
-        for (const MixKernelSet* set : KernelSets()) {
-            for (const bool tabled : {false, true}) {
-                mixKernels = set;
-                mixerUsesLoopTables = tabled;
-                const MixVoice end = mix(out);
-                const std::string way = std::string(" (") + set->name + (tabled ? ", tabled)" : ")");
-                EXPECT_EQ(memcmp(plainOut.data(), out.data(), out.size() * sizeof(float)), 0) << c.why << way;
-                EXPECT_EQ(end.sample, plainEnd.sample) << c.why << way;
-                EXPECT_EQ(end.samplePos, plainEnd.samplePos) << c.why << way;
-                EXPECT_EQ(end.samplePosFrac, plainEnd.samplePosFrac) << c.why << way;
-                EXPECT_EQ(end.playDirection, plainEnd.playDirection) << c.why << way;
-                EXPECT_EQ(end.appliedLeft, plainEnd.appliedLeft) << c.why << way;
-                EXPECT_EQ(end.appliedRight, plainEnd.appliedRight) << c.why << way;
-            }
+        for (const MixWay& way : ways) {
+            mixKernels = way.set;
+            mixerUsesLoopTables = way.tabled;
+            const MixVoice end = mix(out);
+            const std::string name = std::string(" (") + way.set->name + (way.tabled ? ", tabled)" : ")");
+            EXPECT_EQ(memcmp(plainOut.data(), out.data(), out.size() * sizeof(float)), 0) << c.why << name;
+            EXPECT_EQ(end.sample, plainEnd.sample) << c.why << name;
+            EXPECT_EQ(end.samplePos, plainEnd.samplePos) << c.why << name;
+            EXPECT_EQ(end.samplePosFrac, plainEnd.samplePosFrac) << c.why << name;
+            EXPECT_EQ(end.playDirection, plainEnd.playDirection) << c.why << name;
+            EXPECT_EQ(end.appliedLeft, plainEnd.appliedLeft) << c.why << name;
+            EXPECT_EQ(end.appliedRight, plainEnd.appliedRight) << c.why << name;
         }
     }
+}
+
+// Every way of mixing a short loop against the plain way, mixing segment by segment: along the
+// loops' tables with the plain set; every other set with and without them.
+TEST_F(MixerFastPathTest, ShortLoopsMixAsSegmentBySegment)
+{
+    CompareShortLoopMixes({{&MixKernelsPlain, true}});
+}
+
+TEST_F(MixerFastPathTest, ShortLoopsMixAlikeInEveryKernelSet)
+{
+    if (WiderKernelSets().empty())
+        GTEST_SKIP() << OnlyThePlainSet;
+    std::vector<MixWay> ways;
+    for (const MixKernelSet* set : WiderKernelSets())
+        ways.insert(ways.end(), {{set, false}, {set, true}});
+    CompareShortLoopMixes(ways);
 }
 
 TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
@@ -341,7 +369,7 @@ TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
                               uint64_t(1) << 32,       0x7FFFFFFF,        0x01000000};
     std::mt19937 rng(31);
     RestoreMixKernels restore;
-    for (const MixKernelSet* set : KernelSets()) {
+    for (const MixKernelSet* set : AvailableMixKernels()) {
         mixKernels = set;
         for (const uint8_t kind : {LoopNone, LoopForward, LoopPingPong}) {
             for (const uint64_t step : steps) {
@@ -378,6 +406,34 @@ TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
     }
 }
 
+// The kernel sets this processor runs, widest first, asked of the processor itself: the SSE2 and
+// AVX2 sets are built for x86-64 (every x86-64 processor has SSE2), the plain set everywhere.
+std::vector<std::string> KernelSetsTheProcessorRuns()
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return {"avx2", "sse2", "plain"};
+    return {"sse2", "plain"};
+#else
+    return {"plain"};
+#endif
+}
+
+// The mixer mixes with the widest set the processor runs, from start-up (the tests that choose
+// another set put it back).
+TEST(MixKernelChoice, TheMixerUsesTheWidestSetTheProcessorRuns)
+{
+    const std::vector<std::string> expected = KernelSetsTheProcessorRuns();
+    std::vector<std::string> available;
+    for (const MixKernelSet* set : AvailableMixKernels())
+        available.push_back(set->name);
+    EXPECT_EQ(available, expected);
+    EXPECT_EQ(FastestMixKernels().name, expected.front());
+    ASSERT_NE(mixKernels, nullptr);
+    EXPECT_EQ(mixKernels->name, expected.front());
+}
+
 TEST(MixerFastPathClip, EveryLaneRoundsAndClampsAlike)
 {
     // Each value at every place of a buffer longer than a sixteen-wide and an eight-wide step,
@@ -400,7 +456,7 @@ TEST(MixerFastPathClip, EveryLaneRoundsAndClampsAlike)
     };
     constexpr int32_t Frames = 13;
     RestoreMixKernels restore;
-    for (const MixKernelSet* set : KernelSets()) {
+    for (const MixKernelSet* set : AvailableMixKernels()) {
         mixKernels = set;
         for (const auto& c : cases) {
             for (int32_t at = 0; at < 2 * Frames; ++at) {
@@ -469,10 +525,11 @@ std::vector<int16_t> RenderDenseSong(int32_t rate)
     return pcm;
 }
 
-// Every kernel set renders the dense song as the plain set does, sample for sample, with and
-// without the loop tables; and the plain set's render is the golden one: at the device's rate
-// and at another, where the tick lengths, the pitch steps and the gain ramps all scale with it.
-TEST(MixerFastPathSong, DenseSongRendersAsThePlainSetDoes)
+// Renders the dense song the plain way (the plain set, without the loop tables), checks it
+// against the golden render, and renders it each of the given ways, which must give it sample
+// for sample: at the device's rate and at another, where the tick lengths, the pitch steps and
+// the gain ramps all scale with it.
+void CompareDenseSongRenders(const std::vector<MixWay>& ways)
 {
     RestoreMixKernels restoreKernels;
     RestoreLoopTables restoreTables;
@@ -480,8 +537,6 @@ TEST(MixerFastPathSong, DenseSongRendersAsThePlainSetDoes)
         int32_t rate;
         uint64_t golden;
     } renders[] = {
-        // Since panning 0 is heard on the left, this is the earlier golden render
-        // (0xc931d421e61f6b0c) with its two sides exchanged, sample for sample.
         {PlaybackRate, 0xa9a865cfd1e040d4ull},
         {48000, 0xc90fbddd3382dc16ull},
     };
@@ -492,15 +547,28 @@ TEST(MixerFastPathSong, DenseSongRendersAsThePlainSetDoes)
         if (GoldenHashesApply()) {
             EXPECT_EQ(Fnv1a(FnvStart, plain.data(), plain.size() * sizeof(int16_t)), r.golden) << r.rate << " Hz";
         }
-        for (const MixKernelSet* set : KernelSets()) {
-            for (const bool tabled : {false, true}) {
-                mixKernels = set;
-                mixerUsesLoopTables = tabled;
-                EXPECT_TRUE(RenderDenseSong(r.rate) == plain)
-                    << r.rate << " Hz, " << set->name << (tabled ? ", tabled" : "");
-            }
+        for (const MixWay& way : ways) {
+            mixKernels = way.set;
+            mixerUsesLoopTables = way.tabled;
+            EXPECT_TRUE(RenderDenseSong(r.rate) == plain)
+                << r.rate << " Hz, " << way.set->name << (way.tabled ? ", tabled" : "");
         }
     }
+}
+
+TEST(MixerFastPathSong, DenseSongRendersGoldenWithAndWithoutTables)
+{
+    CompareDenseSongRenders({{&MixKernelsPlain, true}});
+}
+
+TEST(MixerFastPathSong, DenseSongRendersAlikeInEveryKernelSet)
+{
+    if (WiderKernelSets().empty())
+        GTEST_SKIP() << OnlyThePlainSet;
+    std::vector<MixWay> ways;
+    for (const MixKernelSet* set : WiderKernelSets())
+        ways.insert(ways.end(), {{set, false}, {set, true}});
+    CompareDenseSongRenders(ways);
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ TEST_F(SongFile, SongUsesOnlyEffectsPlayersAgreeOn)
 }
 
 // The file is exactly what the generator makes, so what holds for the generator's song
-// holds for the file, including the sample format the loader no longer shows.
+// holds for the file, including each sample's stored format (the loader turns every sample
+// into 16-bit samples).
 TEST(Song, RegeneratesToTheCommittedBytes)
 {
     EXPECT_EQ(MakeSongFile(), EmbeddedSong());

@@ -20,6 +20,8 @@ struct Matrix {
     float m[16];
 };
 
+constexpr Matrix IdentityMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
 // The capabilities glEnable and glDisable know, as bits of GlState::enabled.
 enum Capability : unsigned {
     CapDepthTest = 1u << 0,

@@ -57,7 +57,7 @@ bool StartGlLayer(int width, int height)
     glState = GlState{};
     reportedErrors = 0;
     for (Matrix* m : {&glState.modelview[0], &glState.projection[0]})
-        *m = Matrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+        *m = IdentityMatrix;
     glState.viewport[2] = glState.bufferSize[0] = width;
     glState.viewport[3] = glState.bufferSize[1] = height;
     if (!StartShaders())

@@ -85,7 +85,7 @@ void glMatrixMode(GLenum mode)
 void glLoadIdentity()
 {
     if (!InsideBeginEnd("glLoadIdentity"))
-        CurrentMatrix() = Matrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+        CurrentMatrix() = IdentityMatrix;
 }
 
 void glPushMatrix()
@@ -133,7 +133,7 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
     const float radians = angle * static_cast<float>(M_PI / 180.0);
     const float s = std::sin(radians);
     const float c = std::cos(radians);
-    Matrix r{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    Matrix r = IdentityMatrix;
     float* m = r.m;
     if (y == 0 && z == 0 && x != 0) {
         // About one axis the matrix holds the sine and cosine alone.
