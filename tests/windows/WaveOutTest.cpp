@@ -3,6 +3,8 @@
 // be the song exactly as the offline renderer makes it, in the format it was opened with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,8 @@
 #include "music/Output.h"
 #include "platform/Thread.h"
 #include "platform/WaveOutDevice.h"
+#include "platform/windows/WaveOutCalls.h"
+#undef FreeModule  // <windows.h>'s old name for FreeLibrary, not the player's FreeModule
 #include "tests/support/PlayedAudio.h"
 
 namespace {
@@ -42,20 +46,60 @@ TEST(WaveOutWithoutDevice, MusicRunsSilent)
     SetWaveOutDevice(nullptr);
 }
 
-// QUILL_PLAYED_FILE names the file Wine's ALSA output writes (set up by the test's HOME).
+// The largest position the device has reported to the playback thread, in bytes: the
+// to-file test plays until the device has got this far, however slowly a loaded machine lets
+// it go, rather than for a time.
+std::atomic<uint32_t> reportedPosition{0};
+MMRESULT(WINAPI* systemGetPosition)(HWAVEOUT, LPMMTIME, UINT) = nullptr;
+
+MMRESULT WINAPI TrackedGetPosition(HWAVEOUT device, LPMMTIME time, UINT size)
+{
+    const MMRESULT result = systemGetPosition(device, time, size);
+    if (result == MMSYSERR_NOERROR && time->wType == TIME_BYTES)
+        reportedPosition = std::max(reportedPosition.load(), uint32_t(time->u.cb));
+    return result;
+}
+
+bool FileExists(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file)
+        std::fclose(file);
+    return file != nullptr;
+}
+
+// Waits up to seconds for what returns true, checking every 20 ms.
+template <typename Condition> bool WaitFor(Condition done, int seconds)
+{
+    for (int waited = 0; waited < seconds * 1000 && !done(); waited += 20)
+        platform::Sleep(20);
+    return done();
+}
+
+// QUILL_PLAYED_FILE names the file Wine's ALSA output writes (set up by the test's HOME), at a
+// real device's pace; it appears once the device is closed and the stream has ended.
 TEST(WaveOutToFile, PlaysTheOfflineRenderBitForBit)
 {
     const char* path = std::getenv("QUILL_PLAYED_FILE");
     ASSERT_NE(path, nullptr);
+    std::remove(path);  // a file left by an earlier run would be read as this one's
+
+    // A lap of the ring and a second more: every block refilled at least once.
+    constexpr uint32_t PlayedBytes = uint32_t(RingFrames + Rate) * 4;
+    systemGetPosition = waveOutCalls.getPosition;
+    waveOutCalls.getPosition = TrackedGetPosition;
     WaveOutDevice* device = GetSystemWaveOutDevice();
     SetWaveOutDevice(device);
     {
         CMusic music;
         music.Load(SongModule().data, int32_t(SongModule().size));
         ASSERT_TRUE(music.Play()) << "no sound device: is the ALSA file output set up?";
-        platform::Sleep(3000);  // the ring's first lap plus refilled blocks
-    }                           // stops playback and closes the device
+        EXPECT_TRUE(WaitFor([] { return reportedPosition >= PlayedBytes; }, 40))
+            << "the device played " << reportedPosition << " bytes in 40 s";
+    }  // stops playback and closes the device
     SetWaveOutDevice(nullptr);
+    waveOutCalls.getPosition = systemGetPosition;
+    ASSERT_TRUE(WaitFor([path] { return FileExists(path); }, 10)) << "the output did not end: " << path;
 
     // Wine's ALSA output writes a WAV file: the format the device was opened with.
     const playedaudio::WavFile played = playedaudio::ReadWav(path);
