@@ -90,14 +90,16 @@ window.quillLocks = [];
     window.AudioContext = new Proxy(AudioContext, {
         construct: (type, args) => quillAudio.context = Reflect.construct(type, args),
     });
-    window.AudioWorkletNode = new Proxy(AudioWorkletNode, {
-        construct: (type, args) => {
-            const node = Reflect.construct(type, args);
-            if (args[1] === 'quill-audio')
-                node.port.addEventListener('message', (e) => Object.assign(quillAudio, e.data));
-            return node;
-        },
-    });
+    if (window.AudioWorkletNode) {  // not in a document that is no secure context (about:blank)
+        window.AudioWorkletNode = new Proxy(AudioWorkletNode, {
+            construct: (type, args) => {
+                const node = Reflect.construct(type, args);
+                if (args[1] === 'quill-audio')
+                    node.port.addEventListener('message', (e) => Object.assign(quillAudio, e.data));
+                return node;
+            },
+        });
+    }
     new MutationObserver((changes) => {
         for (const change of changes)
             if (!change.target.hidden)
