@@ -298,9 +298,8 @@ const Texts = {
         fail(Texts.contextLost);
     });
     // A tap or click on the picture that starts the sound does only that; the next one shows the end
-    // control. Which one that is, the listeners below tell: the picture's runs before the window's,
-    // which notes the gesture after it. A key that answers the question stops at the dialog, hence
-    // the key's listener on the way in.
+    // control. The picture's listener runs before the window's, which notes the gesture after it;
+    // a key is noted on its way in, since the dialog stops the keys that answer it.
     Page.stage.addEventListener('pointerdown', (e) => {
         const startsSound = Page.soundState === 'suspended' && !Page.gestured;
         if (e.target !== Page.end && !startsSound)

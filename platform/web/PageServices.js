@@ -15,6 +15,8 @@
 //   Module.quillHalt()           stops frames, keys and sound for good (the page failed)
 //   Module.quillEnd()            ends the intro as Escape does
 mergeInto(LibraryManager.library, {
+    // Module.quillHalt and Module.quillEnd, set as the program starts; they come with the keys,
+    // which every program with a window links.
     $QuillHalt: function() {
         pageFrames.halt();
         pageKeys.halt();
