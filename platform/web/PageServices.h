@@ -1,4 +1,5 @@
-// The page's services, written in JavaScript (PageServices.js) and called by the web backend.
+// The page's services, written in JavaScript (PageServices.js, which hands each call to its part
+// of the page's script) and called by the web backend.
 // The two marked "waits" return only after the page has answered: the program's stack is
 // put aside meanwhile (ASYNCIFY) and the browser runs on.
 #pragma once

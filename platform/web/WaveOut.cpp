@@ -1,5 +1,5 @@
 // The wave-out device on Web Audio: the page plays the ring in a loop and counts the bytes it
-// has taken (PageServices.js).
+// has taken (PageSound.js).
 #include "platform/WaveOutDevice.h"
 #include "platform/web/PageServices.h"
 

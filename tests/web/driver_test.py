@@ -129,6 +129,18 @@ class DriverTests:
                                  [{"type": kind, "isTrusted": True, "key": key, "code": code, "keyCode": key_code}
                                   for kind in ("keydown", "keyup")])
 
+    def test_page_has_the_focus_and_escape_leaves_full_screen(self):
+        # As on a visitor's screen: the page in front has the focus, so a click may take it to
+        # full screen; the browser takes Escape there to leave it, and the page never sees that key.
+        self.page.open(self.http_url)
+        self.assertTrue(self.page.evaluate("document.hasFocus()"))
+        self.page.evaluate("target.onclick = () => document.documentElement.requestFullscreen()")
+        self.page.click("#target")
+        self.page.wait_for("document.fullscreenElement !== null", what="full screen")
+        self.page.press("Escape", "Escape", 27)
+        self.page.wait_for("document.fullscreenElement === null", what="full screen to end")
+        self.assertEqual(self.events("keydown"), [])
+
     def test_tap_is_a_trusted_touch(self):
         self.page.open(self.http_url)
         self.page.tap("#target")

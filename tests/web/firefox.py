@@ -248,6 +248,9 @@ class Page(PageBase):
         # wait_for with its console rather than in a silent protocol timeout.
         self.call("browsingContext.navigate", context=self.context, url=url, wait="interactive")
         self.wait_for("document.readyState === 'complete'", what="the page " + url)
+        # The page in front has the focus, as on a visitor's screen: headless Firefox gives its
+        # window none, and a page without it may not go full screen.
+        self.in_browser("window.focus(); gBrowser.selectedBrowser.focus();", "could not focus the page")
 
     def actions(self, source):
         self.call("input.performActions", context=self.context, actions=[source])
@@ -326,10 +329,14 @@ class Page(PageBase):
                              for name, value in TOUCH_SCREEN.items())
         else:
             script = "".join("Services.prefs.clearUserPref(%s);" % json.dumps(name) for name in TOUCH_SCREEN)
+        self.in_browser(script, "could not set the touch screen")
+
+    def in_browser(self, script, failure):
+        """Runs a script in the browser's own window (system access)."""
         result = self.call("script.evaluate", expression=script, target={"context": self.chrome},
                            awaitPromise=False, resultOwnership="none")
         if result["type"] == "exception":
-            raise ProtocolError("could not set the touch screen: %s" % result["exceptionDetails"].get("text"))
+            raise ProtocolError("%s: %s" % (failure, result["exceptionDetails"].get("text")))
 
     def close(self):
         if self.on_event in self.connection.listeners:

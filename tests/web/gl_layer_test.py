@@ -74,16 +74,24 @@ def main_thread_frame_times(browser, folder, seconds):
             Module.onFrame = () => { if (window.quillFrameStart !== null)
                 window.quillFrameTimes.push(performance.now() - window.quillFrameStart);
               window.quillFrameStart = null; if (shown) shown(); }; })()""")
+        seen = len(page.console)
         page.press("n", "KeyN", 78)
         page.wait_for("window.quillFrameTimes.length > 0", what="the first frame")
         time.sleep(seconds)
         times = page.evaluate("window.quillFrameTimes")
-        errors = page.evaluate("[Module.ctx.getError(), Module.quillGlErrors || []]")
+        errors = (page.evaluate("document.getElementById('canvas').getContext('webgl').getError()"),
+                  layer_errors(page, seen))
         page.press("Escape", "Escape", 27)
         return times[1:], errors  # the first frame also made the textures
     finally:
         page.close()
         server.close()
+
+
+def layer_errors(page, since=0):
+    """What the layer said on the page's console, from the line numbered since on, of calls it
+    does not take. (The console a page connects to may hold the tab's previous page's lines.)"""
+    return [line for line in page.console[since:] if line.startswith("OpenGL layer: ")]
 
 
 class GlLayerTest(unittest.TestCase):
@@ -108,6 +116,7 @@ class GlLayerTest(unittest.TestCase):
         server = PageServer(folder)
         page = self.browser.page()
         try:
+            seen = len(page.console)
             page.open(server.url + "index.html")
             page.wait_for("Module.quillCasesDone === true", what="the cases")
             names = page.evaluate("Object.keys(Module.quillCases)")
@@ -126,11 +135,12 @@ class GlLayerTest(unittest.TestCase):
                         self.fail("%s differs from Mesa's in %d pixels: %s" % (name, count, picture))
             # Every case ran without a GL error; each call the layer does not take was one.
             self.assertEqual(page.evaluate("Module.quillProblems || []"), [])
-            self.assertEqual(len(page.evaluate("Module.quillGlErrors")), UNKNOWN_CALLS)
+            self.assertEqual(len(layer_errors(page, seen)), UNKNOWN_CALLS)
             # After the context is lost every call is harmless (WebGL ignores them).
-            page.evaluate("Module.ctx.getExtension('WEBGL_lose_context').loseContext()")
+            context = "document.getElementById('canvas').getContext('webgl')"
+            page.evaluate(context + ".getExtension('WEBGL_lose_context').loseContext()")
             page.evaluate("Module._RunGlCases()")
-            self.assertTrue(page.evaluate("Module.ctx.isContextLost()"))
+            self.assertTrue(page.evaluate(context + ".isContextLost()"))
         finally:
             page.close()
             server.close()

@@ -3,16 +3,21 @@ visitor opens it: the single file from file://, the hosted files from a server o
   - frames at fixed elapsed times match the native offscreen capture of the same times;
   - the sound the audio worklet outputs equals the offline render of the song after the
     conversion to float, bit for bit, with no underrun through a stalled and a hidden page;
-  - the question answers to Y, N, Return, Escape and a tap, and to nothing else;
+  - the question answers to Y, N, Return (wherever the focus is), Escape and a tap, and to
+    nothing else; after Yes, Escape ends the intro in full screen, at once where the page may
+    keep that key, else at the second press, with a word from the page;
   - the picture fits a phone's screen at 4:3, upright and sideways, with an end control;
-  - every failure says so in the page.
-The page carries no test hooks: the tests bring theirs as scripts run before the page's own.
+  - the sound hint, and the gesture that starts the sound doing only that;
+  - every failure says so in the page; the error box closes to a click, Return and Escape.
+The page carries no test hooks: the tests bring theirs as scripts run before the page's own, and
+a test holds what the page shares (its globals, the properties of Module) to the page's own list.
 usage: page_test.py --engine chromium|firefox --page out/web --work DIR --capture quillarion-capture
                     --xmrender xmrender [--shots DIR] [--diff-picture OUT.png] [unittest args]"""
 import argparse
 import array
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -69,6 +74,63 @@ window.quillTest = {frames: 0, pictures: [], fullscreenAsks: 0};
     Element.prototype.requestFullscreen = function() {
         quillTest.fullscreenAsks++;
         return request.apply(this, arguments);
+    };
+})();
+"""
+
+# What the page does not say and a test asks: the page's audio context (the last one it made) and
+# what its audio worklet reports (frames played, underruns); each element the page shows (its id
+# and words, in quillShown, as it is shown); and the keys the page keeps in full screen
+# (quillLocks, once the browser has granted them).
+TAP_SCRIPT = """
+window.quillAudio = {context: null, played: 0, underruns: 0};
+window.quillShown = [];
+window.quillLocks = [];
+(() => {
+    window.AudioContext = new Proxy(AudioContext, {
+        construct: (type, args) => quillAudio.context = Reflect.construct(type, args),
+    });
+    if (window.AudioWorkletNode) {  // not in a document that is no secure context (about:blank)
+        window.AudioWorkletNode = new Proxy(AudioWorkletNode, {
+            construct: (type, args) => {
+                const node = Reflect.construct(type, args);
+                if (args[1] === 'quill-audio')
+                    node.port.addEventListener('message', (e) => Object.assign(quillAudio, e.data));
+                return node;
+            },
+        });
+    }
+    new MutationObserver((changes) => {
+        for (const change of changes)
+            if (!change.target.hidden)
+                quillShown.push([change.target.id, change.target.textContent]);
+    }).observe(document, {attributes: true, attributeFilter: ['hidden'], subtree: true});
+    if (navigator.keyboard && navigator.keyboard.lock) {
+        const lock = navigator.keyboard.lock;
+        navigator.keyboard.lock = function(keys) {
+            return lock.apply(this, arguments).then((result) => { quillLocks.push(keys); return result; });
+        };
+    }
+})();
+"""
+
+# The window's own names before the page's scripts run (taken after the test's), before the
+# program's script (the page adds it), and right after it: the single file's program runs its
+# script there and then. Module's names before the program's script, too.
+GLOBALS_SCRIPT = """
+window.quillGlobals = {};
+(() => {
+    const names = () => Object.getOwnPropertyNames(window);
+    quillGlobals.before = names();
+    const append = Node.prototype.appendChild;
+    Node.prototype.appendChild = function(node) {
+        if (node.tagName !== 'SCRIPT' || quillGlobals.page)
+            return append.call(this, node);
+        quillGlobals.page = names();
+        quillGlobals.module = Object.keys(window.Module || {});
+        const result = append.call(this, node);
+        quillGlobals.program = names();
+        return result;
     };
 })();
 """
@@ -135,7 +197,8 @@ VISIBLE = """(() => { const e = document.querySelector(%s);
 
 KEYS = {"y": ("y", "KeyY", 89), "n": ("n", "KeyN", 78), "x": ("x", "KeyX", 88),
         "Enter": ("Enter", "Enter", 13), "Escape": ("Escape", "Escape", 27), " ": (" ", "Space", 32),
-        "ArrowDown": ("ArrowDown", "ArrowDown", 40), "PageDown": ("PageDown", "PageDown", 34)}
+        "ArrowDown": ("ArrowDown", "ArrowDown", 40), "PageDown": ("PageDown", "PageDown", 34),
+        "Tab": ("Tab", "Tab", 9)}
 
 
 def make_references():
@@ -232,6 +295,7 @@ class PageTest(unittest.TestCase):
     def open(self, url, frame_times=None, recorder=False):
         """Opens the page with the test's hooks and waits for the question."""
         self.with_script(FRAMES_SCRIPT % json.dumps(frame_times))
+        self.with_script(TAP_SCRIPT)
         if recorder:
             self.with_script(RECORDER_SCRIPT)
         self.page.open(url)
@@ -277,9 +341,6 @@ class PageTest(unittest.TestCase):
         time.sleep(0.5)
         self.assertEqual(self.frames(), count, "frames go on")
         self.assertEqual(self.picture(), still, "the picture changes")
-
-    def sound_state(self):
-        return self.page.evaluate("Module.quillAudio.lastContext && Module.quillAudio.lastContext.state")
 
     def test_frames_match_native_capture(self):
         # The hosted page from a server, at fixed elapsed times.
@@ -340,7 +401,7 @@ class PageTest(unittest.TestCase):
         hidden = self.hide_page(5)
         time.sleep(max(0, SOUND_SECONDS - (time.time() - started)))
         underruns, played, rate = self.page.evaluate(
-            "[Module.quillAudio.underruns, Module.quillAudio.played, Module.quillAudio.lastContext.sampleRate]")
+            "[quillAudio.underruns, quillAudio.played, quillAudio.context.sampleRate]")
         print("%s: sound: %.2f s played, %d underruns through a 500 ms stall and %s"
               % (args.engine, played / RATE, underruns, hidden), file=sys.stderr)
         self.assertEqual(rate, RATE)
@@ -361,7 +422,7 @@ class PageTest(unittest.TestCase):
                         "the right channel differs from the render")
 
         self.page.press(*KEYS["Escape"])
-        self.page.wait_for("Module.quillAudio.lastContext.state === 'closed'", what="the sound to stop")
+        self.page.wait_for("quillAudio.context.state === 'closed'", what="the sound to stop")
         self.wait_for_notice(self.texts()["ended"])
         self.assert_frames_stopped()
         self.shot("ended")
@@ -378,13 +439,17 @@ class PageTest(unittest.TestCase):
 
     def test_question_answers(self):
         # Each answer by key: Yes asks for full screen and hides the pointer, No does neither;
-        # another key leaves the question open.
-        cases = [("y", True), ("Enter", True), ("n", False), ("Escape", False), ("x", None)]
-        for key, yes in cases:
-            with self.subTest(key=key):
+        # another key leaves the question open. Return answers Yes with the focus on No too.
+        cases = [(["y"], True), (["Enter"], True), (["Tab", "Enter"], True), (["n"], False), (["Escape"], False),
+                 (["x"], None)]
+        for keys, yes in cases:
+            with self.subTest(keys=keys):
                 self.forget_scripts()
                 self.open(self.file_url())
-                self.page.press(*KEYS[key])
+                if keys[0] == "Tab":
+                    self.page.press(*KEYS["Tab"])
+                    self.assertEqual(self.page.evaluate("document.activeElement.id"), "box-no")
+                self.page.press(*KEYS[keys[-1]])
                 if yes is None:
                     time.sleep(1)
                     self.assertTrue(self.page.evaluate("document.getElementById('box').open"), "the question closed")
@@ -397,6 +462,37 @@ class PageTest(unittest.TestCase):
                     self.assertIn(cursor, ("none", "auto"))  # hidden, or shown again when refused
                 else:
                     self.assertEqual(cursor, "auto")
+
+    def test_escape_in_full_screen(self):
+        # After Yes, where the browser lets the page keep Escape in full screen (Keyboard Lock, in
+        # Chromium), one Escape ends the intro. Elsewhere (Firefox) the browser takes the first to
+        # leave full screen, and the page says that another one ends the intro.
+        keeps_escape = args.engine == "chromium"
+        self.open(self.file_url())
+        self.assertEqual(self.page.evaluate("Boolean(navigator.keyboard && navigator.keyboard.lock)"), keeps_escape)
+        self.page.press(*KEYS["y"])
+        self.page.wait_for("quillTest.frames > 3 && document.fullscreenElement !== null",
+                           what="the intro in full screen")
+        if keeps_escape:
+            self.page.wait_for("quillLocks.length > 0", what="the page to keep Escape")
+            self.assertEqual(self.page.evaluate("quillLocks"), [["Escape"]])
+        self.page.press(*KEYS["Escape"])
+        if not keeps_escape:
+            self.page.wait_for("document.fullscreenElement === null", what="full screen to end")
+            self.page.wait_for("quillShown.some(([id]) => id === 'escape')", what="the word on Escape")
+            frames = self.frames()
+            self.page.wait_for("quillTest.frames > %d" % (frames + 3), what="the intro to run on")
+            self.assertFalse(self.visible("#notice"))
+            self.page.press(*KEYS["Escape"])
+        self.wait_for_notice(self.texts()["ended"])
+        self.page.wait_for("document.fullscreenElement === null", what="full screen to end")
+        said = self.page.evaluate("quillShown.filter(([id]) => id === 'escape').map(([, text]) => text)")
+        if keeps_escape:
+            self.assertEqual(said, [], "the page asked for another Escape")
+        else:
+            self.assertEqual(len(said), 1)
+            self.assertIn("Escape", said[0])
+        self.shot("escape-out-of-full-screen" if not keeps_escape else "escape-ended")
 
     def test_phone(self):
         # A phone upright: the whole 4:3 picture across the width, centred; the question
@@ -420,11 +516,14 @@ class PageTest(unittest.TestCase):
         self.wait_for_notice(self.texts()["ended"])
         self.assert_frames_stopped()
 
-        # Sideways: the picture's height fills the screen.
+        # Sideways: the picture's height fills the screen. Yes goes full screen, where Firefox
+        # shows its own screen's size rather than the phone's: the fit is checked out of it.
         self.page.set_viewport(844, 390, scale=3, mobile=True, touch=True)
         self.open(self.file_url())
         self.page.tap("#box-yes")
         self.page.wait_for("quillTest.frames > 3", what="the intro running")
+        self.page.evaluate("document.fullscreenElement && document.exitFullscreen()")
+        self.page.wait_for("document.fullscreenElement === null", what="full screen to end")
         self.assert_fits(844, 390)
         self.shot("phone-sideways")
 
@@ -441,16 +540,24 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.page.evaluate("document.getElementById('canvas').height"), HEIGHT)
 
     def test_without_webgl_the_error_box_then_the_page_says_why(self):
-        self.with_script(NO_WEBGL_SCRIPT)
-        self.open(self.file_url())
-        self.page.click("#box-no")
-        self.page.wait_for("document.getElementById('box').open && "
-                           "document.getElementById('box-caption').textContent === 'ERROR'", what="the error box")
-        self.assertEqual(self.page.evaluate("document.getElementById('box-text').textContent"),
-                         "Cannot initialize OpenGL!")
-        self.page.click("#box-ok")
-        self.wait_for_notice(self.texts()["noWebGL"])
-        self.assertEqual(self.page.evaluate("Module.quillAudio.lastContext"), None, "the music started")
+        # The OK-only box closes to a click on OK, to Return and to Escape.
+        for answer in ("click", "Enter", "Escape"):
+            with self.subTest(answer=answer):
+                self.forget_scripts()
+                self.with_script(NO_WEBGL_SCRIPT)
+                self.open(self.file_url())
+                self.page.click("#box-no")
+                self.page.wait_for("document.getElementById('box').open && "
+                                   "document.getElementById('box-caption').textContent === 'ERROR'",
+                                   what="the error box")
+                self.assertEqual(self.page.evaluate("document.getElementById('box-text').textContent"),
+                                 "Cannot initialize OpenGL!")
+                if answer == "click":
+                    self.page.click("#box-ok")
+                else:
+                    self.page.press(*KEYS[answer])
+                self.wait_for_notice(self.texts()["noWebGL"])
+                self.assertEqual(self.page.evaluate("quillAudio.context"), None, "the music started")
         self.shot("no-webgl")
 
     def test_lost_context_stops_the_intro_and_says_so(self):
@@ -460,7 +567,7 @@ class PageTest(unittest.TestCase):
         self.page.evaluate("document.getElementById('canvas').getContext('webgl')"
                            ".getExtension('WEBGL_lose_context').loseContext()")
         self.wait_for_notice(self.texts()["contextLost"])
-        self.page.wait_for("Module.quillAudio.lastContext.state === 'closed'", what="the music to stop")
+        self.page.wait_for("quillAudio.context.state === 'closed'", what="the music to stop")
         self.assert_frames_stopped()
         self.shot("context-lost")
 
@@ -474,7 +581,7 @@ class PageTest(unittest.TestCase):
         text = self.page.evaluate("document.getElementById('notice-text').textContent")
         self.assertIn("error inside it", text)
         self.assertIn("planted", text)
-        self.page.wait_for("Module.quillAudio.lastContext.state === 'closed'", what="the music to stop")
+        self.page.wait_for("quillAudio.context.state === 'closed'", what="the music to stop")
         self.assert_frames_stopped()
         self.shot("error")
 
@@ -519,23 +626,93 @@ class SoundHintTest(unittest.TestCase):
     engines do by default)."""
 
     def test_the_page_says_how_to_start_the_sound(self):
+        # Each gesture the hint names starts the sound and does nothing else; the next click or
+        # tap on the picture shows the end control.
         browser = make_browser(args.engine, autoplay_needs_gesture=True)
         page = browser.page()
         try:
             page.add_init_script(FRAMES_SCRIPT % "null")
-            page.open("file://" + os.path.abspath(os.path.join(args.page, "quillarion.html")))
-            page.wait_for("document.getElementById('box').open", what="the question")
-            page.press(*KEYS["Escape"])  # an answer, but not a gesture that may start sound
-            page.wait_for("quillTest.frames > 3", what="the intro running")
-            page.wait_for(VISIBLE % json.dumps("#sound"), what="the sound hint")
-            self.assertEqual(page.evaluate("Module.quillAudio.lastContext.state"), "suspended")
-            page.click("#canvas")
-            page.wait_for("Module.quillAudio.lastContext.state === 'running'", what="the sound to start")
-            page.wait_for("document.getElementById('sound').hidden", what="the hint to go")
-            self.assertGreater(page.evaluate("quillTest.frames"), 3)
+            page.add_init_script(TAP_SCRIPT)
+            for gesture in ("click", "tap", "x"):
+                with self.subTest(gesture=gesture):
+                    page.open("file://" + os.path.abspath(os.path.join(args.page, "quillarion.html")))
+                    page.wait_for("document.getElementById('box').open", what="the question")
+                    page.press(*KEYS["Escape"])  # an answer, but not a gesture that may start sound
+                    page.wait_for("quillTest.frames > 3", what="the intro running")
+                    page.wait_for(VISIBLE % json.dumps("#sound"), what="the sound hint")
+                    self.assertIn("other than Escape", page.evaluate("document.getElementById('sound').textContent"))
+                    self.assertEqual(page.evaluate("quillAudio.context.state"), "suspended")
+                    if gesture == "click":
+                        page.click("#canvas")
+                    elif gesture == "tap":
+                        page.tap("#canvas")
+                    else:
+                        page.press(*KEYS[gesture])
+                    page.wait_for("quillAudio.context.state === 'running'", what="the sound to start")
+                    page.wait_for("document.getElementById('sound').hidden", what="the hint to go")
+                    self.assertGreater(page.evaluate("quillTest.frames"), 3)
+                    self.assertFalse(page.evaluate("quillShown.some(([id]) => id === 'end')"),
+                                     "the gesture that started the sound showed the end control")
+                    if gesture == "tap":
+                        page.tap("#canvas")
+                    else:
+                        page.click("#canvas")
+                    page.wait_for("quillShown.some(([id]) => id === 'end')", what="the end control")
         finally:
             page.close()
             browser.close()
+
+
+class SharingTest(unittest.TestCase):
+    """What the page shares, held to the page's own list: its globals, and the properties of
+    Module beside Emscripten's own. No test hook ships."""
+
+    def test_the_page_shares_only_what_it_lists(self):
+        with open(os.path.join(args.page, "quillarion.html"), encoding="utf-8") as f:
+            listed = shared_list(f.read())
+        with open(os.path.join(args.page, "quillarion.js"), encoding="utf-8") as f:
+            emscripten = set(re.findall(r'Module\["(\w+)"\]', f.read())) | set(listed["on Module from Emscripten"])
+        browser = make_browser(args.engine)
+        page = browser.page()
+        try:
+            page.add_init_script(GLOBALS_SCRIPT)
+            page.open("file://" + os.path.abspath(os.path.join(args.page, "quillarion.html")))
+            page.wait_for("document.getElementById('box').open", what="the question")
+            page.press(*KEYS["n"])
+            page.wait_for("Page.running", what="the intro running")
+            before, in_page, program = (set(page.evaluate("quillGlobals.%s" % name))
+                                        for name in ("before", "page", "program"))
+            self.assertEqual(in_page - before, set(listed["globals"]), "the page's globals")
+            self.assertEqual(set(page.evaluate("quillGlobals.module")), set(listed["on Module for the program"]),
+                             "what the page sets on Module")
+            # Through the run and its end, nothing more.
+            for moment in ("running", "ended"):
+                if moment == "ended":
+                    page.press(*KEYS["Escape"])
+                    page.wait_for("Page.over", what="the end")
+                with self.subTest(moment=moment):
+                    self.assertEqual(set(page.evaluate("Object.getOwnPropertyNames(window)")) - program, set(),
+                                     "globals made while the program runs")
+                    added = set(page.evaluate("Object.keys(Module)")) - set(listed["on Module for the program"])
+                    self.assertEqual(added - emscripten, set(listed["on Module from the program"]),
+                                     "what the program sets on Module")
+        finally:
+            page.close()
+            browser.close()
+
+
+def shared_list(page):
+    """The page's own list of what it shares, from the comment in its script: each entry's name
+    ("globals", "on Module for the program", ...) with its names."""
+    start = page.index("// What the page shares")
+    lines = []
+    for line in page[start:].splitlines():
+        if not line.startswith("//"):
+            break
+        lines.append(line[2:].strip())
+    entries = re.findall(r"- ([^:]+): (.*?)(?= - |$)", " ".join(lines))
+    # An entry's names come before its first full stop, bracket or semicolon.
+    return {name: re.split(r"[.(;]", names)[0].replace(",", " ").split() for name, names in entries}
 
 
 def main():

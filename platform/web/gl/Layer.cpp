@@ -7,12 +7,10 @@
 #include "platform/web/gl/GlState.h"
 #include "platform/web/gl/WebGl.h"
 
-// Tells the page of a call this layer does not take: kept in Module.quillGlErrors for the
-// tests and said on the console.
+// Says on the console that a call was one this layer does not take.
 EM_JS(void, PageGlError, (const char* call, unsigned error, unsigned value), {
-    var message = UTF8ToString(call) + ': error 0x' + error.toString(16) + ' for 0x' + value.toString(16);
-    (Module.quillGlErrors = Module.quillGlErrors || []).push(message);
-    console.error('OpenGL layer: ' + message);
+    console.error('OpenGL layer: ' + UTF8ToString(call) + ': error 0x' + error.toString(16) + ' for 0x'
+                  + value.toString(16));
 });
 
 namespace platform::webgl {
