@@ -7,7 +7,8 @@
 #   4. the normal build (g++, warnings as errors) with the whole test suite,
 #   5. the Windows cross-build (mingw-w64) with its suites and the intro end to end under Wine,
 #   6. the web build (Emscripten) with its page in headless Chromium and headless Firefox,
-#   7. the release archive's quick form (scripts/release.sh --no-video), made twice.
+#   7. the release archive's quick form (scripts/release.sh --no-video), made twice, with the
+#      Linux program in it run end to end.
 # QUILLARION_QUICK=1 runs only steps 4 to 7; QUILLARION_WINDOWS=0 leaves out steps 5 and 7,
 # QUILLARION_WEB=0 steps 6 and 7.
 set -euo pipefail
@@ -97,8 +98,9 @@ if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
     WINEPREFIX="$(pwd)/$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i \
         > "$windows/wineboot.log" 2>&1 || { tail -20 "$windows/wineboot.log"; exit 1; }
     # The wave-out stream under Wine must equal the render of this build's xmrender.
+    # The intro's screenshots must show the frame of this build's capture tool.
     QUILLARION_WINDOWS_BUILD_DIR="$windows" QUILLARION_WINDOWS_TARGETS=all \
-        QUILLARION_WINDOWS_CMAKE_ARGS="-DQUILLARION_LINUX_XMRENDER=$(pwd)/$build/tools/xmrender/xmrender" \
+        QUILLARION_WINDOWS_CMAKE_ARGS="-DQUILLARION_LINUX_XMRENDER=$(pwd)/$build/tools/xmrender/xmrender -DQUILLARION_LINUX_CAPTURE=$(pwd)/$build/tools/capture/quillarion-capture" \
         bash scripts/build-windows.sh
     status=0
     # Under Wine a test can fail for Wine's sake: a lost server, or a desktop that does not come
@@ -132,5 +134,6 @@ if [ "${QUILLARION_WINDOWS:-1}" != 0 ] && [ "${QUILLARION_WEB:-1}" != 0 ]; then
     stage "Release: the quick archive, made twice"
     # From the Windows and web builds above, with the normal build's capture tool for the preview.
     QUILLARION_WINDOWS_BUILD_DIR="$build-windows" QUILLARION_WEB_BUILD_DIR="$build-web" \
-        QUILLARION_CAPTURE="$build/tools/capture/quillarion-capture" bash tests/scripts/release_test.sh
+        QUILLARION_CAPTURE="$build/tools/capture/quillarion-capture" \
+        bash tests/scripts/release_test.sh "$(pwd)/$build/tests/e2e/quill_close_request"
 fi

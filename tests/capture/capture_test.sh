@@ -20,6 +20,29 @@ frames=$(( ($(stat -c %s "$work/a/song.wav") - 44) / 4 ))
 "$capture" --fps 10 --seconds 1 --out "$work/b" 2>/dev/null || fail "second timed run"
 diff -r "$work/a" "$work/b" > /dev/null || fail "the same command gave different bytes"
 
+# A fade-out over the last half second: the frames and the sound before it are untouched, the
+# last frame is black and the sound's last frame silent, with the level falling in between.
+"$capture" --fps 10 --seconds 1 --fade-out 0.5 --out "$work/faded" 2>/dev/null || fail "timed run with a fade-out"
+cmp -s "$work/a/frame-000004.png" "$work/faded/frame-000004.png" || fail "a frame before the fade changed"
+python3 - "$work/a" "$work/faded" <<'PY' || fail "the fade-out does not end in black and silence"
+import subprocess, sys, wave
+def rgb(folder, n):
+    return subprocess.run(["ffmpeg", "-loglevel", "error", "-i", f"{folder}/frame-{n:06d}.png", "-f", "rawvideo",
+                           "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
+def samples(folder):
+    w = wave.open(f"{folder}/song.wav")
+    data = w.readframes(w.getnframes())
+    return [int.from_bytes(data[i:i + 2], "little", signed=True) for i in range(0, len(data), 2)]
+plain, faded = samples(sys.argv[1]), samples(sys.argv[2])
+half = len(plain) // 2
+assert plain[:half] == faded[:half], "the sound before the fade changed"
+assert faded[-2:] == [0, 0], "the last sound frame is not silent"
+assert max(map(abs, faded[-4410:])) < max(map(abs, plain[-4410:])), "the last tenth is not quieter"
+assert not any(rgb(sys.argv[2], 9)), "the last frame is not black"
+mean = lambda b: sum(b) / len(b)
+assert 0 < mean(rgb(sys.argv[2], 7)) < mean(rgb(sys.argv[1], 7)), "the fading frame is not darker"
+PY
+
 # A video gets exactly the frames that --at renders at the same times: a stand-in ffmpeg
 # keeps what it is given, and the real one turns the PNG frames into the same raw bytes.
 mkdir -p "$work/stand-in"

@@ -1,44 +1,78 @@
 #!/usr/bin/env bash
-# The release command's quick form (--no-video), run twice: the archive holds the exe, the page,
-# the .nfo and SHA256SUMS, in that order; the sums check out; the .nfo is plain ASCII in lines
-# of at most 80 characters; the exe stays within its size limit; and the second run makes the
-# same bytes as the first.
+# The release command's quick form (--no-video), run twice: the archive holds the exe, the Linux
+# program, the page, the source, the .nfo and SHA256SUMS, in that order, every entry deflated;
+# the sums check out; the .nfo is plain ASCII in lines of at most 80 characters and names the
+# version and the credits; the exe stays within its size limit; the Linux program names only
+# the libraries every desktop has and runs end to end from the unpacked archive; the source
+# archive unpacks into one folder with the version filled in; and the second run makes the same
+# bytes as the first.
+# Usage: release_test.sh [CLOSE-REQUEST-TOOL]   (the e2e tests' tool, for the Linux program's run)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$repo"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The exe's size limit in bytes, 200 KB: what the Windows build reaches today with the song and
-# the pictures stored in it and the C++ runtime linked in (the goal is 128 KB, 131072 bytes).
-ExeSizeLimit=204800
+# The exe's size limit in bytes: 150 KB.
+ExeSizeLimit=153600
 
 fail() {
     echo "FAIL: $*"
     exit 1
 }
 
-archive=out/release/quillarion-$(git describe --tags --always).zip
+version=$(git describe --tags --always)
+archive=out/release/quillarion-$version.zip
+close_tool=${1:-none}
 bash scripts/release.sh --no-video > "$work/first.log" 2>&1 || { tail -40 "$work/first.log"; fail "release.sh"; }
 cp "$archive" "$work/first.zip"
 bash scripts/release.sh --no-video > "$work/second.log" 2>&1 || { tail -40 "$work/second.log"; fail "release.sh again"; }
 cmp "$work/first.zip" "$archive" || fail "two runs made different archives"
 
 listing=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$archive")
-[ "$listing" = "quillarion.exe quillarion.html quillarion.nfo SHA256SUMS" ] || fail "the archive holds: $listing"
+expected="quillarion.exe quillarion quillarion.html quillarion-$version-src.tar.gz quillarion.nfo SHA256SUMS"
+[ "$listing" = "$expected" ] || fail "the archive holds: $listing"
+stored=$(python3 -c 'import sys, zipfile
+print(" ".join(i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist() if i.compress_type != zipfile.ZIP_DEFLATED))' "$archive")
+[ -z "$stored" ] || fail "entries not deflated: $stored"
 
 mkdir "$work/unpacked"
-python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$archive" "$work/unpacked"
+# Unpacked as unzip does, with the modes the archive gives.
+python3 -c 'import os, sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+archive.extractall(sys.argv[2])
+for i in archive.infolist():
+    os.chmod(os.path.join(sys.argv[2], i.filename), i.external_attr >> 16 & 0o777)' "$archive" "$work/unpacked"
 (cd "$work/unpacked" && sha256sum --check --strict SHA256SUMS > /dev/null) || fail "SHA256SUMS does not check out"
-[ "$(wc -l < "$work/unpacked/SHA256SUMS")" = 3 ] || fail "SHA256SUMS lists $(wc -l < "$work/unpacked/SHA256SUMS") files"
+[ "$(wc -l < "$work/unpacked/SHA256SUMS")" = 5 ] || fail "SHA256SUMS lists $(wc -l < "$work/unpacked/SHA256SUMS") files"
 
 nfo=$work/unpacked/quillarion.nfo
 if LC_ALL=C grep -n '[^ -~]' "$nfo"; then fail "the .nfo has characters other than printable ASCII (above)"; fi
 if awk 'length > 80 { print NR ": " length " characters"; found = 1 } END { exit !found }' "$nfo"; then
     fail "the .nfo has lines over 80 characters (above)"
 fi
-grep -q "$(git describe --tags --always)" "$nfo" || fail "the .nfo does not name the version"
+grep -q "$version" "$nfo" || fail "the .nfo does not name the version"
+if grep -n '@[A-Z_]*@' "$nfo"; then fail "the .nfo has placeholders left (above)"; fi
+python3 "$repo/tests/scripts/credits_test.py" --nfo "$nfo" || fail "the .nfo's credits"
+
+# The Linux program: only the libraries every desktop has, and a run on a virtual display from
+# the unpacked archive (answered No, frames drawn, ended by Escape with exit code 0).
+linux=$work/unpacked/quillarion
+[ -x "$linux" ] || fail "the Linux program is not runnable as unpacked"
+needed=$(readelf -d "$linux" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+[ "$needed" = "libGL.so.1 libGLU.so.1 libSDL2-2.0.so.0 libc.so.6 libm.so.6 " ] ||
+    fail "the Linux program needs: $needed"
+glibc=$(objdump -T "$linux" | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -1)
+grep -q "C library ${glibc#GLIBC_} or later" "$nfo" || fail "the .nfo does not say the C library it needs ($glibc)"
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
+    bash "$repo/tests/e2e/intro_e2e.sh" "$linux" "$close_tool" escape > "$work/linux-e2e.log" 2>&1 ||
+    { cat "$work/linux-e2e.log"; fail "the Linux program from the archive did not run end to end"; }
+
+# The source: one folder named for the version, VERSION filled in by git.
+tar -xzf "$work/unpacked/quillarion-$version-src.tar.gz" -C "$work" || fail "the source archive does not unpack"
+grep -qx "$(git log -1 --format=%h)" "$work/quillarion-$version/VERSION" || fail "the source's VERSION names no commit"
+[ -f "$work/quillarion-$version/scripts/run.sh" ] || fail "the source has no scripts/run.sh"
 
 size=$(stat -c %s "$work/unpacked/quillarion.exe")
 [ "$size" -le $ExeSizeLimit ] || fail "quillarion.exe is $size bytes, over $ExeSizeLimit"
-echo "release: $(stat -c %s "$archive") bytes, the same twice; quillarion.exe $size bytes"
+echo "release: $(stat -c %s "$archive") bytes, the same twice; quillarion.exe $size bytes; quillarion needs $needed($glibc)"

@@ -3,6 +3,7 @@
 // Same arguments, same bytes: the clock is the frame number, never the wall clock.
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +12,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
+
 #include "intro/Intro.h"
 #include "intro/Layout.h"
 #include "shell/FrameReadback.h"
+#include "tools/capture/FadeOut.h"
 #include "tools/capture/SongTrack.h"
 #include "tools/capture/VideoEncoder.h"
 #include "tools/common/ToolLimits.h"
@@ -107,6 +112,34 @@ private:
     FILE* pipe = nullptr;
 };
 
+// Progress on standard error: on a terminal one line rewritten in place every ten frames; into
+// a file or a pipe (a log) a whole line every few seconds.
+class Progress {
+public:
+    explicit Progress(size_t total) : total(total), terminal(isatty(STDERR_FILENO)) { }
+    void Done(size_t frames)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (terminal && (frames % 10 == 0 || frames == total)) {
+            std::fprintf(stderr, "\rquillarion-capture: %zu/%zu frames", frames, total);
+        } else if (!terminal && (now - lastLine >= LineEvery || frames == total)) {
+            std::fprintf(stderr, "quillarion-capture: %zu/%zu frames\n", frames, total);
+            lastLine = now;
+        }
+    }
+    void Finish()
+    {
+        if (terminal)
+            std::fprintf(stderr, "\n");
+    }
+
+private:
+    static constexpr std::chrono::seconds LineEvery{5};
+    size_t total;
+    bool terminal;
+    std::chrono::steady_clock::time_point lastLine = std::chrono::steady_clock::now();
+};
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "quillarion-capture: %s\n", message.c_str());
@@ -123,16 +156,20 @@ int main(int argc, char** argv)
     std::vector<uint32_t> times;
     unsigned fps = 60;
     double seconds = 0;
+    double fadeSeconds = 0;
     std::string out;
     auto* at = app.add_option("--at", times,
                               "elapsed milliseconds of single frames, rendered in this order (e.g. 0,1000,3000)")
                    ->delimiter(',');
     auto* fpsOption = app.add_option("--fps", fps, "frames per second (default 60)")->check(CLI::Range(1u, 1000u));
     auto* secondsOption = app.add_option("--seconds", seconds, "duration to capture")->check(SecondsUpTo(MaxSeconds));
+    auto* fadeOption = app.add_option("--fade-out", fadeSeconds,
+                                      "fade the picture to black and the sound to silence over the last S seconds")
+                           ->check(SecondsUpTo(MaxSeconds));
     app.add_option("--out", out,
                    "output folder, FILE.png for a single frame, or FILE.mp4 (.mkv, .mov, .webm) for a video")
         ->required();
-    at->excludes(fpsOption)->excludes(secondsOption);
+    at->excludes(fpsOption)->excludes(secondsOption)->excludes(fadeOption);
     if (int exitCode = 0; !ParseCommandLine(app, argc, argv, exitCode))
         return exitCode;
 #ifdef SIGPIPE
@@ -176,6 +213,7 @@ int main(int argc, char** argv)
         std::vector<int16_t> pcm = RenderSongTrack(songFrames);
         if (pcm.empty())
             pcm.assign(static_cast<size_t>(songFrames) * 2, 0);  // no song: a silent track keeps the sync
+        FadeSound(pcm, static_cast<size_t>(fadeSeconds * PlaybackRate + 0.5));
         soundTrack = video ? fs::path(out + ".song.wav") : folder / "song.wav";
         std::string message;
         if (!WriteWav(soundTrack.string(), pcm, message))
@@ -205,17 +243,20 @@ int main(int argc, char** argv)
         sink = std::make_unique<PngSink>(outPath, singleFile);
 
     int status = 0;
+    const size_t fadeFrames = static_cast<size_t>(fadeSeconds * fps + 0.5);
+    Progress progress(times.size());
     for (size_t i = 0; i < times.size(); ++i) {
         now = times[i];  // the clock started at 0, so this is the frame's elapsed time
         intro->Render();
-        if (!sink->Write(i, ReadFrame(ClientWidth, ClientHeight))) {
+        std::vector<uint8_t> frame = ReadFrame(ClientWidth, ClientHeight);
+        FadePicture(frame, PictureLevel(i, times.size(), fadeFrames));
+        if (!sink->Write(i, frame)) {
             status = 1;
             break;
         }
-        if ((i + 1) % 10 == 0 || i + 1 == times.size())
-            std::fprintf(stderr, "\rquillarion-capture: %zu/%zu frames", i + 1, times.size());
+        progress.Done(i + 1);
     }
-    std::fprintf(stderr, "\n");
+    progress.Finish();
     if (!sink->Finish())
         status = Fail("ffmpeg failed to write " + out);
     if (video)

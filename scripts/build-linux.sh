@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the Linux program the release carries: out/linux/quillarion, the intro on the system's
+# SDL2, OpenGL and GLU, with the C++ runtime linked in, so that the only libraries it names are
+# those every desktop Linux has. QUILLARION_LINUX_BUILD_DIR names the build folder (default
+# build-linux). Prints the libraries it needs and the newest C library version it asks for.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/configure.sh
+
+bash scripts/install-deps.sh run
+
+build=${QUILLARION_LINUX_BUILD_DIR:-build-linux}
+mkdir -p "$build" out/linux
+if ! { quill_configure run "$build" -DQUILLARION_TOOLS=OFF \
+           "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc" &&
+       cmake --build "$build" -j"$(nproc)" --target quillarion; } > "$build/build.log" 2>&1; then
+    tail -40 "$build/build.log"
+    exit 1
+fi
+strip -o out/linux/quillarion "$build/shell/quillarion"
+
+# The libraries every desktop Linux has: SDL2, OpenGL and GLU, and the C and maths libraries.
+allowed='^(libSDL2-2\.0\.so\.0|libGL\.so\.1|libGLU\.so\.1|libm\.so\.6|libc\.so\.6)$'
+needed=$(readelf -d out/linux/quillarion | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+if grep -vE "$allowed" <<< "$needed"; then
+    echo "out/linux/quillarion needs libraries beyond SDL2, OpenGL, GLU and the C library (above)"
+    exit 1
+fi
+glibc=$(objdump -T out/linux/quillarion | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -1)
+echo "out/linux/quillarion: $(stat -c %s out/linux/quillarion) bytes; needs $(tr '\n' ' ' <<< "$needed")(C library $glibc or later)"
