@@ -60,7 +60,7 @@ python3 "$repo/tests/scripts/credits_test.py" --nfo "$nfo" || fail "the .nfo's c
 linux=$work/unpacked/quillarion
 [ -x "$linux" ] || fail "the Linux program is not runnable as unpacked"
 needed=$(readelf -d "$linux" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
-[ "$needed" = "libGL.so.1 libGLU.so.1 libSDL2-2.0.so.0 libc.so.6 libm.so.6 " ] ||
+[ "$needed" = "ld-linux-x86-64.so.2 libGL.so.1 libGLU.so.1 libSDL2-2.0.so.0 libc.so.6 libm.so.6 " ] ||
     fail "the Linux program needs: $needed"
 glibc=$(objdump -T "$linux" | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -1)
 grep -q "C library ${glibc#GLIBC_} or later" "$nfo" || fail "the .nfo does not say the C library it needs ($glibc)"
