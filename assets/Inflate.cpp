@@ -145,7 +145,8 @@ bool InflateStored(BitReader& r, Output& o)
     r.pos += 4;
     if ((length ^ 0xFFFF) != check || length > r.size - r.pos || length > o.size - o.pos)
         return false;
-    std::memcpy(o.out + o.pos, r.in + r.pos, length);
+    if (length)  // an empty output may have no buffer at all
+        std::memcpy(o.out + o.pos, r.in + r.pos, length);
     r.pos += length;
     o.pos += length;
     return true;

@@ -35,6 +35,14 @@ quill_configure() {
       [[ $type == Release || $type == RelWithDebInfo ]] || type=RelWithDebInfo
       options+=(-DCMAKE_BUILD_TYPE="$type" -DQUILLARION_BENCH=ON -DQUILLARION_TOOLS=ON) ;;
     windows)
+      # A folder configured with another compiler than the toolchain's (the POSIX-threads one,
+      # before) starts afresh: CMake keeps the compiler it first found.
+      local compiler
+      compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER \(.*\))$/\1/p' "$quill_repo/cmake/mingw-w64.cmake")
+      if [ -f "$dir/CMakeCache.txt" ] &&
+         ! cat "$dir"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null | grep -q "^set(CMAKE_CXX_COMPILER \".*/$compiler\")"; then
+        rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+      fi
       options+=(-DCMAKE_TOOLCHAIN_FILE="$quill_repo/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
         -DQUILLARION_TESTS=ON -DQUILLARION_BENCH=OFF -DQUILLARION_TOOLS=OFF -DQUILLARION_WERROR=ON) ;;
     web)
