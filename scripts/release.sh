@@ -56,7 +56,7 @@ windows() {
     cp out/windows/quillarion.exe "$stage/"
 }
 linux() {
-    bash scripts/build-linux.sh | tee "$stage.linux.log"
+    bash scripts/build-linux.sh
     cp out/linux/quillarion "$stage/"
 }
 web() {
@@ -69,9 +69,10 @@ source_tree() {
     echo "$source_archive: $(stat -c %s "$stage/$source_archive") bytes"
 }
 nfo() {
+    # The newest C library version the Linux program asks for.
     local glibc
-    glibc=$(sed -n 's/.*(C library GLIBC_\([0-9.]*\) or later).*/\1/p' "$stage.linux.log")
-    rm -f "$stage.linux.log"
+    glibc=$(objdump -T "$stage/quillarion" | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -1)
+    glibc=${glibc#GLIBC_}
     python3 - docs/quillarion.nfo.in "$version" "$glibc" > "$stage/quillarion.nfo" << 'PY'
 import re, sys
 template, version, glibc = sys.argv[1:4]

@@ -276,6 +276,15 @@ struct MixWay {
     bool tabled;
 };
 
+// Every set wider than the plain one, with and without the loops' tables.
+std::vector<MixWay> WiderWays()
+{
+    std::vector<MixWay> ways;
+    for (const MixKernelSet* set : WiderKernelSets())
+        ways.insert(ways.end(), {{set, false}, {set, true}});
+    return ways;
+}
+
 // Mixes each short-loop case's voice for 6000 frames in pieces, through ramps (up, down to
 // silence and cut by the end of a call; rounded at each loop point on the way), the plain way
 // (the plain set, segment by segment) and each of the given ways, with the same pieces and gain
@@ -351,10 +360,7 @@ TEST_F(MixerFastPathTest, ShortLoopsMixAlikeInEveryKernelSet)
 {
     if (WiderKernelSets().empty())
         GTEST_SKIP() << OnlyThePlainSet;
-    std::vector<MixWay> ways;
-    for (const MixKernelSet* set : WiderKernelSets())
-        ways.insert(ways.end(), {{set, false}, {set, true}});
-    CompareShortLoopMixes(ways);
+    CompareShortLoopMixes(WiderWays());
 }
 
 TEST_F(MixerFastPathTest, ReadsStayInsideTheSpareSamples)
@@ -565,10 +571,7 @@ TEST(MixerFastPathSong, DenseSongRendersAlikeInEveryKernelSet)
 {
     if (WiderKernelSets().empty())
         GTEST_SKIP() << OnlyThePlainSet;
-    std::vector<MixWay> ways;
-    for (const MixKernelSet* set : WiderKernelSets())
-        ways.insert(ways.end(), {{set, false}, {set, true}});
-    CompareDenseSongRenders(ways);
+    CompareDenseSongRenders(WiderWays());
 }
 
 }  // namespace

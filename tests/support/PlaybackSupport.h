@@ -12,11 +12,11 @@
 constexpr uint32_t BlockFrames = 884;
 constexpr uint32_t BlockBytes = BlockFrames * 4;
 
-// Polls condition every millisecond until it holds or ten seconds have passed.
-template <typename Condition> bool WaitFor(Condition condition)
+// Polls condition every millisecond until it holds or limit (ten seconds unless given) has passed.
+template <typename Condition> bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10))
 {
     using namespace std::chrono_literals;
-    for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
         if (condition())
             return true;
         std::this_thread::sleep_for(1ms);

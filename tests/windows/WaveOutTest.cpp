@@ -21,6 +21,7 @@
 #include "platform/WaveOutDevice.h"
 #include "platform/windows/WaveOutCalls.h"
 #undef FreeModule  // <windows.h>'s old name for FreeLibrary, not the player's FreeModule
+#include "tests/support/PlaybackSupport.h"
 #include "tests/support/PlayedAudio.h"
 
 namespace {
@@ -68,14 +69,6 @@ bool FileExists(const char* path)
     return file != nullptr;
 }
 
-// Waits up to seconds for what returns true, checking every 20 ms.
-template <typename Condition> bool WaitFor(Condition done, int seconds)
-{
-    for (int waited = 0; waited < seconds * 1000 && !done(); waited += 20)
-        platform::Sleep(20);
-    return done();
-}
-
 // QUILL_PLAYED_FILE names the file Wine's ALSA output writes (set up by the test's HOME), at a
 // real device's pace; it appears once the device is closed and the stream has ended.
 TEST(WaveOutToFile, PlaysTheOfflineRenderBitForBit)
@@ -94,12 +87,12 @@ TEST(WaveOutToFile, PlaysTheOfflineRenderBitForBit)
         CMusic music;
         music.Load(SongModule().data, int32_t(SongModule().size));
         ASSERT_TRUE(music.Play()) << "no sound device: is the ALSA file output set up?";
-        EXPECT_TRUE(WaitFor([] { return reportedPosition >= PlayedBytes; }, 40))
+        EXPECT_TRUE(WaitFor([] { return reportedPosition >= PlayedBytes; }, std::chrono::seconds(40)))
             << "the device played " << reportedPosition << " bytes in 40 s";
     }  // stops playback and closes the device
     SetWaveOutDevice(nullptr);
     waveOutCalls.getPosition = systemGetPosition;
-    ASSERT_TRUE(WaitFor([path] { return FileExists(path); }, 10)) << "the output did not end: " << path;
+    ASSERT_TRUE(WaitFor([path] { return FileExists(path); })) << "the output did not end: " << path;
 
     // Wine's ALSA output writes a WAV file: the format the device was opened with.
     const playedaudio::WavFile played = playedaudio::ReadWav(path);

@@ -11,9 +11,12 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/assetpack/AssetPack.h"
+#include "tools/common/FileBytes.h"
 #include "tools/gifgen/Logo.h"
 
 namespace {
+
+constexpr const char* Program = "quill-assetpack";
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
@@ -27,19 +30,6 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
         std::fprintf(stderr, "quill-assetpack: %s is missing or empty\n", path.c_str());
         return false;
     }
-    return true;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (bytes.empty() || !out) {
-        std::fprintf(stderr, "quill-assetpack: cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::fprintf(stderr, "wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
     return true;
 }
 
@@ -65,8 +55,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string packed = assets + "/packed/";
-    const bool ok = WriteFile(packed + "logo.pack", PackPicture(picture))
-                    && WriteFile(packed + "font.pack", PackBytes(font))
-                    && WriteFile(packed + "song.pack", PackBytes(song));
+    const bool ok = WriteFileBytes(packed + "logo.pack", PackPicture(picture), Program)
+                    && WriteFileBytes(packed + "font.pack", PackBytes(font), Program)
+                    && WriteFileBytes(packed + "song.pack", PackBytes(song), Program);
     return ok ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 //   quill-gifgen --logo FILE --font FILE
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -11,23 +10,9 @@
 #include "tools/gifgen/FontStrip.h"
 #include "image/GifEncoder.h"
 #include "tools/gifgen/Logo.h"
+#include "tools/common/FileBytes.h"
 
-namespace {
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "quill-gifgen: cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::fprintf(stderr, "wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
-    return true;
-}
-
-}  // namespace
+constexpr const char* Program = "quill-gifgen";
 
 int main(int argc, char** argv)
 {
@@ -48,8 +33,8 @@ int main(int argc, char** argv)
     }
     bool ok = true;
     if (!logo.empty())
-        ok = WriteFile(logo, EncodeGif(MakeLogo())) && ok;
+        ok = WriteFileBytes(logo, EncodeGif(MakeLogo()), Program) && ok;
     if (!font.empty())
-        ok = WriteFile(font, EncodeGif(MakeFontStrip())) && ok;
+        ok = WriteFileBytes(font, EncodeGif(MakeFontStrip()), Program) && ok;
     return ok ? 0 : 1;
 }
