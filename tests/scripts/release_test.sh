@@ -52,6 +52,7 @@ if awk 'length > 80 { print NR ": " length " characters"; found = 1 } END { exit
     fail "the .nfo has lines over 80 characters (above)"
 fi
 grep -q "$version" "$nfo" || fail "the .nfo does not name the version"
+[ "$(tail -n 1 "$nfo")" = "$(head -n 1 "$nfo")" ] || fail "the .nfo does not end with the rule it begins with"
 if grep -n '@[A-Z_]*@' "$nfo"; then fail "the .nfo has placeholders left (above)"; fi
 python3 "$repo/tests/scripts/credits_test.py" --nfo "$nfo" || fail "the .nfo's credits"
 
