@@ -74,8 +74,12 @@ TEST(PackedAssets, DamagedPackUnpacksToNothing)
     // A logo picture whose sizes do not match its bytes is no picture.
     std::vector<uint8_t> picture = PictureToBytes(MakeLogo());
     EXPECT_EQ(PictureFromBytes(picture).width, LogoWidth);
-    picture.pop_back();
-    EXPECT_EQ(PictureFromBytes(picture).width, 0);
+    for (int change : {-1, +1}) {  // a byte short, a byte over
+        std::vector<uint8_t> wrong = picture;
+        wrong.resize(size_t(int(wrong.size()) + change));
+        EXPECT_EQ(PictureFromBytes(wrong).width, 0) << change;
+    }
+    EXPECT_EQ(PictureFromBytes({picture.begin(), picture.begin() + PictureHeaderBytes - 1}).width, 0);
 }
 
 }  // namespace
