@@ -11,7 +11,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$capture" --at 1000 --out "$work/one.png" 2>/dev/null || fail "single frame"
 file "$work/one.png" | grep -q "PNG image data, 800 x 600" || fail "not an 800 x 600 PNG"
 
-"$capture" --fps 10 --seconds 1 --out "$work/a" 2>/dev/null || fail "timed run"
+"$capture" --fps 10 --seconds 1 --out "$work/a" 2>"$work/a.log" || fail "timed run"
+# Its progress into a file: whole lines, the last one saying every frame is done.
+[ "$(tail -n 1 "$work/a.log")" = "quillarion-capture: 10/10 frames" ] || fail "the log does not end with 10/10 frames"
+if grep -q $'\r' "$work/a.log"; then fail "the log has carriage returns"; fi
 [ "$(ls "$work/a" | grep -c '^frame-.*\.png$')" = 10 ] || fail "expected 10 frames"
 [ -s "$work/a/song.wav" ] || fail "no song.wav"
 frames=$(( ($(stat -c %s "$work/a/song.wav") - 44) / 4 ))
@@ -40,7 +43,8 @@ assert faded[-2:] == [0, 0], "the last sound frame is not silent"
 assert max(map(abs, faded[-4410:])) < max(map(abs, plain[-4410:])), "the last tenth is not quieter"
 assert not any(rgb(sys.argv[2], 9)), "the last frame is not black"
 mean = lambda b: sum(b) / len(b)
-assert 0 < mean(rgb(sys.argv[2], 7)) < mean(rgb(sys.argv[1], 7)), "the fading frame is not darker"
+for n in (5, 7):  # 5: the fade's first frame
+    assert 0 < mean(rgb(sys.argv[2], n)) < mean(rgb(sys.argv[1], n)), f"frame {n} of the fade is not darker"
 PY
 
 # A video gets exactly the frames that --at renders at the same times: a stand-in ffmpeg
