@@ -4,8 +4,8 @@
 # the sums check out; the .nfo is plain ASCII in lines of at most 80 characters and names the
 # version and the credits; the exe stays within its size limit; the Linux program names only
 # the libraries every desktop has and runs end to end from the unpacked archive; the source
-# archive unpacks into one folder with the version filled in; and the second run makes the same
-# bytes as the first.
+# archive unpacks into one folder with the version filled in, holds exactly the commit's files
+# and builds the intro; and the second run makes the same bytes as the first.
 # Usage: release_test.sh [CLOSE-REQUEST-TOOL]   (the e2e tests' tool, for the Linux program's run)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -69,10 +69,27 @@ SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
     bash "$repo/tests/e2e/intro_e2e.sh" "$linux" "$close_tool" escape > "$work/linux-e2e.log" 2>&1 ||
     { cat "$work/linux-e2e.log"; fail "the Linux program from the archive did not run end to end"; }
 
-# The source: one folder named for the version, VERSION filled in by git.
-tar -xzf "$work/unpacked/quillarion-$version-src.tar.gz" -C "$work" || fail "the source archive does not unpack"
-grep -qx "$(git log -1 --format=%h)" "$work/quillarion-$version/VERSION" || fail "the source's VERSION names no commit"
-[ -f "$work/quillarion-$version/scripts/run.sh" ] || fail "the source has no scripts/run.sh"
+# The source: one folder, VERSION filled in by git, exactly the commit's files, and it builds
+# the intro. Found by its pattern, so that the version's form does not matter here.
+shopt -s nullglob
+sources=("$work"/unpacked/quillarion-*-src.tar.gz)
+shopt -u nullglob
+[ ${#sources[@]} = 1 ] || fail "the release holds ${#sources[@]} source archives"
+mkdir "$work/source"
+tar -xzf "${sources[0]}" -C "$work/source" || fail "the source archive does not unpack"
+folders=$(ls "$work/source")
+[ "$(wc -l <<< "$folders")" = 1 ] || fail "the source archive unpacks into more than one folder: $folders"
+source_dir=$work/source/$folders
+grep -qx "$(git log -1 --format=%h)" "$source_dir/VERSION" || fail "the source's VERSION names no commit"
+diff <(git ls-tree -r --name-only HEAD | LC_ALL=C sort) <(cd "$source_dir" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) \
+    > "$work/source.diff" || { cat "$work/source.diff"; fail "the source archive's files differ from the commit's (above)"; }
+# Its own scripts configure it; the intro alone is built (the run build's compiler flags).
+(
+    cd "$source_dir"
+    source scripts/configure.sh
+    quill_configure run "$work/source-build" && cmake --build "$work/source-build" -j"$(nproc)" --target quillarion
+) > "$work/source-build.log" 2>&1 || { tail -40 "$work/source-build.log"; fail "the source archive does not build the intro"; }
+[ -x "$work/source-build/shell/quillarion" ] || fail "the source archive's build made no intro"
 
 size=$(stat -c %s "$work/unpacked/quillarion.exe")
 [ "$size" -le $ExeSizeLimit ] || fail "quillarion.exe is $size bytes, over $ExeSizeLimit"
