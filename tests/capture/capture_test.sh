@@ -15,6 +15,11 @@ file "$work/one.png" | grep -q "PNG image data, 800 x 600" || fail "not an 800 x
 # Its progress into a file: whole lines, the last one saying every frame is done.
 [ "$(tail -n 1 "$work/a.log")" = "quillarion-capture: 10/10 frames" ] || fail "the log does not end with 10/10 frames"
 if grep -q $'\r' "$work/a.log"; then fail "the log has carriage returns"; fi
+# On a terminal: one line rewritten every ten frames, ended by a newline when done.
+script -qec "$(printf '%q ' "$capture" --fps 20 --seconds 1 --out "$work/tty")" /dev/null < /dev/null \
+    > "$work/tty.log" 2>&1 || fail "timed run on a terminal"
+printf '\rquillarion-capture: 10/20 frames\rquillarion-capture: 20/20 frames\r\n' | cmp -s - "$work/tty.log" ||
+    fail "progress on a terminal: $(cat -A "$work/tty.log")"
 [ "$(ls "$work/a" | grep -c '^frame-.*\.png$')" = 10 ] || fail "expected 10 frames"
 [ -s "$work/a/song.wav" ] || fail "no song.wav"
 frames=$(( ($(stat -c %s "$work/a/song.wav") - 44) / 4 ))
