@@ -107,6 +107,8 @@ a negative length||--seconds -1 --out d|above 0 and at most 86400, not -1
 a length that is not a number||--seconds nan --out d|not nan
 longer than the song track's WAV file holds||--fps 1 --seconds 30000 --out d|holds at most 24347 s
 two frames into one PNG||--at 0,10 --out x.png|give exactly one time
+a fade-out of single frames||--at 0 --fade-out 1 --out x.png|--at excludes --fade-out
+a negative fade-out||--fps 10 --seconds 1 --fade-out -1 --out d|--fade-out: must be a number of seconds
 no times||--out d|give --at TIMES
 an unknown option||--bogus --out d|--bogus
 a folder inside a file||--at 0 --out file/x.png|cannot create file
