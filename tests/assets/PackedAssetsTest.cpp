@@ -70,6 +70,8 @@ TEST(PackedAssets, DamagedPackUnpacksToNothing)
     for (const std::vector<uint8_t>& c : cases)
         EXPECT_TRUE(UnpackAsset(c.data(), c.size()).empty());
     EXPECT_TRUE(UnpackAsset(nullptr, 0).empty());
+    // A size that ends inside the header, with the whole stream beyond it in memory.
+    EXPECT_TRUE(UnpackAsset(pack.data(), PackedSizeBytes - 1).empty());
 
     // A logo picture whose sizes do not match its bytes is no picture.
     std::vector<uint8_t> picture = PictureToBytes(MakeLogo());
