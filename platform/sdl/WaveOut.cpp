@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -53,9 +54,11 @@ public:
 
     // Read under the audio lock: the blocks the caller refilled before asking are then
     // ordered before the callback's later reads of them. The playback thread asks every few
-    // milliseconds, so this is also where a device that went is replaced.
+    // milliseconds, so this is also where a device that went is replaced (under a lock of its
+    // own: others may ask too).
     uint32_t GetPosition() override
     {
+        std::lock_guard<std::mutex> hold(positionLock);
         ReopenIfLost();
         if (device == 0)
             return played.load(std::memory_order_acquire);
@@ -158,6 +161,7 @@ private:
     // Written only while the callback cannot run (before the device it names is started, and
     // after the one it named is closed); atomic because the callback reads it unlocked.
     std::atomic<SDL_AudioDeviceID> device{0};
+    std::mutex positionLock;      // GetPosition's: it may replace the device
     int openRate = 0;             // nonzero from Open to Close
     bool playing = false;         // between Write and Reset: a device opened in between starts at once
     Uint32 nextReopen = 0;        // SDL_GetTicks when a replacement is next tried

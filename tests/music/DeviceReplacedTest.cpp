@@ -7,7 +7,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +25,14 @@
 #include "tests/support/PlaybackSupport.h"
 #include "tests/support/PlayedAudio.h"
 
-extern char** environ;
+// Under ThreadSanitizer: the sound server's client library hands its buffers between its own
+// threads in ways the sanitizer cannot follow (it is not instrumented); what the sanitizer
+// reports inside it is not this program's.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libpulsecommon-16.1.so\n"
+           "called_from_lib:libpulse.so.0\n";
+}
 
 namespace {
 
@@ -175,7 +182,17 @@ public:
         for (auto& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        if (posix_spawnp(&pid, "pulseaudio", nullptr, nullptr, argv.data(), environ) != 0) {
+        // The server ends with the test, even one that crashes: it would otherwise hold the
+        // test's output open, and ctest would wait for it.
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0) {
+            if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+                _exit(1);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pid < 0) {
             pid = 0;
             return false;
         }
@@ -214,6 +231,9 @@ TEST(DeviceReplaced, PlaysOnOnTheNewOutputFromWhereItStopped)
     CSoundServer server;
     ASSERT_TRUE(server.Start()) << "the sound server did not start";
     setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    // SDL's audio stays up after the device closes: its shutdown frees what its thread that
+    // watches the server wrote, before that thread ends (ThreadSanitizer sees the race).
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     WaveOutDevice* device = UseSystemDevice();
 
     auto music = std::make_unique<CMusic>();
