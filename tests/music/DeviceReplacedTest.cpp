@@ -34,6 +34,14 @@ extern "C" const char* __tsan_default_suppressions()
            "called_from_lib:libpulse.so.0\n";
 }
 
+// Under the leak checker: SDL's audio (kept up, below) and the sound server's client library
+// keep allocations of their own to the end.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpulse.so.0\n"
+           "leak:libSDL2-2.0.so.0\n";
+}
+
 namespace {
 
 // What the stand-in below saw: the devices opened and refused, and every byte the device's
