@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, by named group:
 #   run      building and running the intro, and recording it as a video (scripts/run.sh)
-#   test     the test suites, the sanitizers, the fuzz targets, the format check and the
-#            end-to-end tests on a virtual display (scripts/test.sh)
+#   test     the test suites, the sanitizers, the fuzz targets, the format check, the
+#            end-to-end tests on a virtual display and the sound device's test on a sound
+#            server of its own (scripts/test.sh)
 #   windows  the mingw-w64 cross-build and Wine (scripts/build-windows.sh)
 #   bench    the libraries the benchmarks compare against (bench/run.sh)
 #   web      the Emscripten build (scripts/build-web.sh): emscripten, with its own clang, lld,
@@ -24,7 +25,7 @@ group_packages() {
     test)
       echo googletest libgtest-dev libgmock-dev libbenchmark-dev \
         clang libclang-rt-14-dev llvm clang-format \
-        xvfb xauth xdotool x11-utils x11-apps xfonts-base libx11-dev python3 ;;
+        xvfb xauth xdotool x11-utils x11-apps xfonts-base libx11-dev python3 pulseaudio pulseaudio-utils ;;
     windows)
       echo cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 icoutils ;;
     bench)

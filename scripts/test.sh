@@ -76,9 +76,9 @@ if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
     ASAN_OPTIONS=detect_leaks=0 run_tests "$build-asan" -L process
 
     stage "ThreadSanitizer: playback thread"
-    CC=clang CXX=clang++ targets="music_tests reliability_tests" build_tree sanitize "$build-tsan" \
+    CC=clang CXX=clang++ targets="music_tests reliability_tests device_replaced_tests" build_tree sanitize "$build-tsan" \
         -DQUILLARION_SANITIZE=thread -DQUILLARION_TEST_DIRS="music;reliability"
-    TSAN_OPTIONS=halt_on_error=1:history_size=7 run_tests "$build-tsan" -R '^(Output|Music|Playback)'
+    TSAN_OPTIONS=halt_on_error=1:history_size=7 run_tests "$build-tsan" -R '^(Output|Music|Playback|DeviceReplaced)'
 
     stage "Fuzz targets, 30 s each"
     QUILLARION_FUZZ_BUILD_DIR="$build-fuzz" bash scripts/fuzz.sh 30 > "$build-fuzz.log" 2>&1 ||
