@@ -1,4 +1,10 @@
 // The tick count on Win32: milliseconds since the system started, wrapping at 2^32.
+//
+// Read from the performance counter, not GetTickCount: GetTickCount steps by the system
+// timer's 10-16 ms, so at 60 Hz every so many frames would move twice as far (judder). The
+// performance counter runs at a fixed rate of a megahertz or more from start-up, needs no
+// system-wide timer change (timeBeginPeriod) to be set and undone, and winmm stays the sound's
+// alone.
 #include "platform/Ticks.h"
 
 #include <windows.h>
@@ -7,7 +13,15 @@ namespace platform {
 
 uint32_t GetTickCount()
 {
-    return ::GetTickCount();
+    static const uint64_t frequency = [] {
+        LARGE_INTEGER f;
+        return QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? uint64_t(f.QuadPart) : 1;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    // Whole seconds and the rest apart: counts times 1000 would overflow after some years.
+    const uint64_t counts = uint64_t(now.QuadPart);
+    return uint32_t(counts / frequency * 1000 + counts % frequency * 1000 / frequency);
 }
 
 }  // namespace platform
