@@ -3,18 +3,23 @@
 // "WGL_EXT_swap_control_tear").
 #pragma once
 
-#include <cstring>
-
 inline bool ListsExtension(const char* list, const char* name)
 {
     if (!list || !name || !*name)
         return false;
-    const size_t length = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name)) {
-        const bool startsWord = at == list || at[-1] == ' ';
-        const bool endsWord = at[length] == ' ' || at[length] == '\0';
-        if (startsWord && endsWord)
+    while (*list) {
+        // Compare the name with the word that starts here, then go on past that word.
+        const char* n = name;
+        while (*n && *list == *n) {
+            ++list;
+            ++n;
+        }
+        if (!*n && (*list == ' ' || !*list))
             return true;
+        while (*list && *list != ' ')
+            ++list;
+        while (*list == ' ')
+            ++list;
     }
     return false;
 }

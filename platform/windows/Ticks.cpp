@@ -13,15 +13,15 @@ namespace platform {
 
 uint32_t GetTickCount()
 {
-    static const uint64_t frequency = [] {
-        LARGE_INTEGER f;
-        return QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? uint64_t(f.QuadPart) : 1;
-    }();
-    LARGE_INTEGER now;
+    // The frequency is fixed while the system runs, and both calls succeed on Windows XP and
+    // later.
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&now);
     // Whole seconds and the rest apart: counts times 1000 would overflow after some years.
+    const uint64_t perSecond = uint64_t(frequency.QuadPart);
     const uint64_t counts = uint64_t(now.QuadPart);
-    return uint32_t(counts / frequency * 1000 + counts % frequency * 1000 / frequency);
+    return uint32_t(counts / perSecond * 1000 + counts % perSecond * 1000 / perSecond);
 }
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 #include "platform/Window.h"
 
 #include <windows.h>
-#include <GL/gl.h>
 
 #include <cstring>
 
@@ -29,29 +28,13 @@ HINSTANCE programInstance = nullptr;
 Window* appWindow = nullptr;  // the one window the procedure is told about
 int reportedDepthBitsOverride = -1;
 
-constexpr const char* SwapControl = "WGL_EXT_swap_control";
-
 using SwapIntervalCall = BOOL(WINAPI*)(int);
-using ExtensionsOfDeviceCall = const char*(WINAPI*)(HDC);  // wglGetExtensionsStringARB
-using ExtensionsCall = const char*(WINAPI*)();             // wglGetExtensionsStringEXT
+using ExtensionsCall = const char*(WINAPI*)(HDC);  // wglGetExtensionsStringARB
 
 // A WGL extension's entry point for the current context, or null.
 template <typename Call> Call GetExtensionCall(const char* name)
 {
     return reinterpret_cast<Call>(reinterpret_cast<void*>(wglGetProcAddress(name)));
-}
-
-// Whether the current context's driver offers the swap interval: in the WGL extension list
-// (either way of reading it), or, with older drivers, in the OpenGL one.
-bool OffersSwapControl(HDC hDC)
-{
-    if (auto extensions = GetExtensionCall<ExtensionsOfDeviceCall>("wglGetExtensionsStringARB"))
-        if (ListsExtension(extensions(hDC), SwapControl))
-            return true;
-    if (auto extensions = GetExtensionCall<ExtensionsCall>("wglGetExtensionsStringEXT"))
-        if (ListsExtension(extensions(), SwapControl))
-            return true;
-    return ListsExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), SwapControl);
 }
 
 static_assert(sizeof(MSG) <= sizeof(Message::native), "a Win32 message fits the record");
@@ -196,9 +179,12 @@ void SwapBuffers(Window* window)
     ::SwapBuffers(window->hDC);
 }
 
+// Where the driver lists WGL_EXT_swap_control among the context's WGL extensions. Called with
+// the window's context current, as wglGetProcAddress needs.
 bool SyncSwapsToDisplay(Window* window)
 {
-    if (!window || !wglGetCurrentContext() || !OffersSwapControl(window->hDC))
+    auto extensions = GetExtensionCall<ExtensionsCall>("wglGetExtensionsStringARB");
+    if (!extensions || !ListsExtension(extensions(window->hDC), "WGL_EXT_swap_control"))
         return false;
     auto setSwapInterval = GetExtensionCall<SwapIntervalCall>("wglSwapIntervalEXT");
     return setSwapInterval && setSwapInterval(1);
