@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include "platform/windows/CounterTicks.h"
+
 namespace platform {
 
 uint32_t GetTickCount()
@@ -18,10 +20,7 @@ uint32_t GetTickCount()
     LARGE_INTEGER frequency, now;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&now);
-    // Whole seconds and the rest apart: counts times 1000 would overflow after some years.
-    const uint64_t perSecond = uint64_t(frequency.QuadPart);
-    const uint64_t counts = uint64_t(now.QuadPart);
-    return uint32_t(counts / perSecond * 1000 + counts % perSecond * 1000 / perSecond);
+    return MillisecondsFromCounts(uint64_t(now.QuadPart), uint64_t(frequency.QuadPart));
 }
 
 }  // namespace platform

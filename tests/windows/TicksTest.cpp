@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Ticks.h"
+#include "platform/windows/CounterTicks.h"
 
 namespace {
 
@@ -32,6 +33,28 @@ TEST(WindowsTicks, StepsByAMillisecond)
     std::sort(sorted.begin(), sorted.end());
     EXPECT_LE(sorted.front(), 2u) << "smallest step";
     EXPECT_LE(sorted[Steps / 2], 2u) << "median step (most readings are not delayed)";
+}
+
+// The counter's reading in milliseconds, exact (truncated) at any rate and for any uptime.
+TEST(WindowsTicks, CountsConvertToMilliseconds)
+{
+    struct Case {
+        uint64_t counts;
+        uint64_t perSecond;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, 10000000, "start-up"},
+        {10009999, 10000000, "a count short of the next millisecond"},
+        {10010000, 10000000, "the next millisecond"},
+        {2 * 3579545 + 3579, 3579545, "a rate that is no multiple of 1000"},
+        {uint64_t(1) << 40, 24000000, "hours on"},
+        {uint64_t(1) << 62, 10000000, "centuries on: counts times 1000 exceed 64 bits"},
+    };
+    for (const Case& c : cases) {
+        const uint32_t exact = uint32_t((unsigned __int128)c.counts * 1000 / c.perSecond);
+        EXPECT_EQ(MillisecondsFromCounts(c.counts, c.perSecond), exact) << c.why;
+    }
 }
 
 }  // namespace
