@@ -55,9 +55,11 @@ class QuitAtOnce : public COpenGL {
 public:
     QuitAtOnce() : COpenGL("test", 800, 600, false, nullptr) { }
     void Render() override { }
+    platform::Window* GetWindow() const { return hWnd; }
 };
 
-// The message loop asks for swap interval 1 (offscreen, SDL records the interval it was given).
+// The message loop asks for swap interval 1 (offscreen, SDL records the interval it was given),
+// and the request says it took.
 TEST(SdlWindow, RunAsksForASwapIntervalOfOne)
 {
     QuitAtOnce window;
@@ -65,6 +67,10 @@ TEST(SdlWindow, RunAsksForASwapIntervalOfOne)
     ASSERT_EQ(SDL_GL_GetSwapInterval(), 0);
     platform::PostQuitMessage(7);
     EXPECT_EQ(window.Run(), 7);
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
+
+    ASSERT_EQ(SDL_GL_SetSwapInterval(0), 0);
+    EXPECT_TRUE(platform::SyncSwapsToDisplay(window.GetWindow()));
     EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
 }
 
