@@ -58,6 +58,10 @@ bool MakeCurrent(Window* window, GLContext* context);
 void ReleaseCurrent();
 void DeleteContext(GLContext* context);
 void SwapBuffers(Window* window);
+// Asks the current context to show each swapped frame at the display's next refresh (swap
+// interval 1), so that the display paces the frames; false, with nothing changed, where the
+// driver offers no way to ask.
+bool SyncSwapsToDisplay(Window* window);
 
 // Test seam: report this many depth bits for every new context instead of the real count
 // (negative: the real count).

@@ -101,6 +101,9 @@ void COpenGL::ReleaseWindow()
 
 int COpenGL::Run()
 {
+    // The live loop draws one frame per refresh where the driver lets it (the scroller's wave
+    // moves a step per frame); the capture tool renders without Run and is never paced.
+    platform::SyncSwapsToDisplay(hWnd);
     for (;;) {
         platform::Message message;
         if (platform::TakeMessage(message)) {

@@ -151,6 +151,13 @@ void SwapBuffers(Window* window)
     SDL_GL_SwapWindow(window->sdl);
 }
 
+// Interval 1 rather than adaptive sync (-1): a late frame waits for the next refresh instead of
+// tearing the scroller, and every backend paces the same way.
+bool SyncSwapsToDisplay(Window*)
+{
+    return SDL_GL_SetSwapInterval(1) == 0;
+}
+
 void OverrideReportedDepthBits(int bits)
 {
     reportedDepthBitsOverride = bits;

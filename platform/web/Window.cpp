@@ -121,6 +121,11 @@ void SwapBuffers(Window*)
     PageSwapBuffers();
 }
 
+bool SyncSwapsToDisplay(Window*)
+{
+    return true;  // the page swaps at the browser's animation frames, which follow the display
+}
+
 void OverrideReportedDepthBits(int bits)
 {
     reportedDepthBitsOverride = bits;

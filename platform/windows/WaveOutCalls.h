@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cstdint>
+
 struct WaveOutCalls {
     MMRESULT(WINAPI* open)(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD);
     MMRESULT(WINAPI* prepareHeader)(HWAVEOUT, LPWAVEHDR, UINT);
@@ -13,6 +15,7 @@ struct WaveOutCalls {
     MMRESULT(WINAPI* reset)(HWAVEOUT);
     MMRESULT(WINAPI* unprepareHeader)(HWAVEOUT, LPWAVEHDR, UINT);
     MMRESULT(WINAPI* close)(HWAVEOUT);
+    uint32_t (*ticks)();  // the tick count (platform/Ticks.h), which paces reopening a lost device
 };
 
 // The calls the device makes: the system's, unless a test has put its own in.

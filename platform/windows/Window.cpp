@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/windows/ExtensionList.h"
+
 namespace platform {
 
 struct Window {
@@ -25,6 +27,15 @@ WindowProcedure windowProcedure = nullptr;
 HINSTANCE programInstance = nullptr;
 Window* appWindow = nullptr;  // the one window the procedure is told about
 int reportedDepthBitsOverride = -1;
+
+using SwapIntervalCall = BOOL(WINAPI*)(int);
+using ExtensionsCall = const char*(WINAPI*)(HDC);  // wglGetExtensionsStringARB
+
+// A WGL extension's entry point for the current context, or null.
+template <typename Call> Call GetExtensionCall(const char* name)
+{
+    return reinterpret_cast<Call>(reinterpret_cast<void*>(wglGetProcAddress(name)));
+}
 
 static_assert(sizeof(MSG) <= sizeof(Message::native), "a Win32 message fits the record");
 
@@ -166,6 +177,17 @@ void DeleteContext(GLContext* context)
 void SwapBuffers(Window* window)
 {
     ::SwapBuffers(window->hDC);
+}
+
+// Where the driver lists WGL_EXT_swap_control among the context's WGL extensions. Called with
+// the window's context current, as wglGetProcAddress needs.
+bool SyncSwapsToDisplay(Window* window)
+{
+    auto extensions = GetExtensionCall<ExtensionsCall>("wglGetExtensionsStringARB");
+    if (!extensions || !ListsExtension(extensions(window->hDC), "WGL_EXT_swap_control"))
+        return false;
+    auto setSwapInterval = GetExtensionCall<SwapIntervalCall>("wglSwapIntervalEXT");
+    return setSwapInterval && setSwapInterval(1);
 }
 
 void OverrideReportedDepthBits(int bits)

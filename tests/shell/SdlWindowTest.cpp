@@ -1,10 +1,12 @@
 // The window the Linux backend makes, as SDL records it: borderless when windowed (no frame or
-// caption under a window manager), and full screen only on a display mode switched before.
+// caption under a window manager), and full screen only on a display mode switched before; and
+// the live loop's frames paced by the display.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include "platform/Window.h"
+#include "shell/OpenGL.h"
 
 namespace {
 
@@ -47,6 +49,29 @@ TEST(SdlWindow, FullScreenOnlyAfterTheModeSwitch)
     const Uint32 flags = FlagsOfWindow(true, false);
     EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN) << "full screen without a switched display mode";
     EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+}
+
+class QuitAtOnce : public COpenGL {
+public:
+    QuitAtOnce() : COpenGL("test", 800, 600, false, nullptr) { }
+    void Render() override { }
+    platform::Window* GetWindow() const { return hWnd; }
+};
+
+// The message loop asks for swap interval 1 (offscreen, SDL records the interval it was given),
+// and the request says it took.
+TEST(SdlWindow, RunAsksForASwapIntervalOfOne)
+{
+    QuitAtOnce window;
+    ASSERT_EQ(SDL_GL_SetSwapInterval(0), 0);
+    ASSERT_EQ(SDL_GL_GetSwapInterval(), 0);
+    platform::PostQuitMessage(7);
+    EXPECT_EQ(window.Run(), 7);
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
+
+    ASSERT_EQ(SDL_GL_SetSwapInterval(0), 0);
+    EXPECT_TRUE(platform::SyncSwapsToDisplay(window.GetWindow()));
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
 }
 
 }  // namespace
