@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "tools/assetpack/AssetPack.h"
+#include "tools/common/Deflate.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ std::vector<uint8_t> EncodePng(const GifPicture& picture)
     std::vector<uint8_t> out(Signature, Signature + sizeof Signature);
     PutChunk(out, "IHDR", header);
     PutChunk(out, "PLTE", std::vector<uint8_t>(picture.palette.begin(), picture.palette.begin() + 3 * colours));
-    PutChunk(out, "IDAT", DeflateSmallest(raw, ZOPFLI_FORMAT_ZLIB));
+    PutChunk(out, "IDAT", DeflateSmallest(raw, DeflateFormat::Zlib));
     PutChunk(out, "IEND", {});
     return out;
 }
