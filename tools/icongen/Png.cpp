@@ -31,7 +31,7 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const GifPicture& picture)
+std::vector<uint8_t> EncodePng(const GifPicture& picture, const std::vector<uint8_t>& alphas)
 {
     const int colours
         = picture.indices.empty() ? 1 : *std::max_element(picture.indices.begin(), picture.indices.end()) + 1;
@@ -62,6 +62,9 @@ std::vector<uint8_t> EncodePng(const GifPicture& picture)
     std::vector<uint8_t> out(Signature, Signature + sizeof Signature);
     PutChunk(out, "IHDR", header);
     PutChunk(out, "PLTE", std::vector<uint8_t>(picture.palette.begin(), picture.palette.begin() + 3 * colours));
+    if (!alphas.empty())
+        PutChunk(out, "tRNS",
+                 std::vector<uint8_t>(alphas.begin(), alphas.begin() + std::min(int(alphas.size()), colours)));
     PutChunk(out, "IDAT", DeflateSmallest(raw, DeflateFormat::Zlib));
     PutChunk(out, "IEND", {});
     return out;
