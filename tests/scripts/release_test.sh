@@ -21,7 +21,11 @@ fail() {
     exit 1
 }
 
-version=$(git describe --tags --always)
+# The release's version: VERSION's first line, a number a person can compare, with the commit
+# beside it in the .nfo as in the exe.
+version=$(head -n 1 VERSION)
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "VERSION's first line, '$version', is not MAJOR.MINOR.PATCH"
+commit=$(git rev-parse --short HEAD)
 archive=out/release/quillarion-$version.zip
 close_tool=${1:-none}
 bash scripts/release.sh --no-video > "$work/first.log" 2>&1 || { tail -40 "$work/first.log"; fail "release.sh"; }
@@ -51,7 +55,8 @@ if LC_ALL=C grep -n '[^ -~]' "$nfo"; then fail "the .nfo has characters other th
 if awk 'length > 80 { print NR ": " length " characters"; found = 1 } END { exit !found }' "$nfo"; then
     fail "the .nfo has lines over 80 characters (above)"
 fi
-grep -q "$version" "$nfo" || fail "the .nfo does not name the version"
+grep -qF "version $version ($commit)" "$nfo" || fail "the .nfo does not name the version $version ($commit)"
+grep -qF "quillarion-$version-src.tar.gz" "$nfo" || fail "the .nfo does not name the source archive"
 [ "$(tail -n 1 "$nfo")" = "$(head -n 1 "$nfo")" ] || fail "the .nfo does not end with the rule it begins with"
 if grep -n '@[A-Z_]*@' "$nfo"; then fail "the .nfo has placeholders left (above)"; fi
 python3 "$repo/tests/scripts/credits_test.py" --nfo "$nfo" || fail "the .nfo's credits"
@@ -69,9 +74,10 @@ SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
     bash "$repo/tests/e2e/intro_e2e.sh" "$linux" "$close_tool" escape > "$work/linux-e2e.log" 2>&1 ||
     { cat "$work/linux-e2e.log"; fail "the Linux program from the archive did not run end to end"; }
 
-# The source: one folder named for the version, VERSION filled in by git.
+# The source: one folder named for the version, VERSION's number and the commit git filled in.
 tar -xzf "$work/unpacked/quillarion-$version-src.tar.gz" -C "$work" || fail "the source archive does not unpack"
-grep -qx "$(git log -1 --format=%h)" "$work/quillarion-$version/VERSION" || fail "the source's VERSION names no commit"
+[ "$(cat "$work/quillarion-$version/VERSION")" = "$version"$'\n'"$commit" ] ||
+    fail "the source's VERSION is not $version and the commit $commit: $(cat "$work/quillarion-$version/VERSION")"
 [ -f "$work/quillarion-$version/scripts/run.sh" ] || fail "the source has no scripts/run.sh"
 
 size=$(stat -c %s "$work/unpacked/quillarion.exe")
