@@ -222,7 +222,7 @@ TEST(Icon, PreviewMagnifiesOverEachBackground)
 {
     const IconImage icon = MakeIconImages()[0];
     const Image image = DecodePalettePng(EncodePng(icon.picture, icon.alphas));
-    const Image preview = DecodePalettePng(EncodePng(PreviewPicture(icon, 3)));
+    const Image preview = DecodePalettePng(EncodePng(PreviewPicture(icon, 3), {}, PngPacking::Quick));
     ASSERT_EQ(preview.width, 16 * 3 * 3);
     ASSERT_EQ(preview.height, 16 * 3);
     const Rgba corner[3] = {preview.At(0, 0), preview.At(48, 0), preview.At(96, 0)};

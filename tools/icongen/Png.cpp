@@ -29,9 +29,19 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
     Put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
+// zlib's best, in a moment where Zopfli takes seconds.
+std::vector<uint8_t> ZlibDeflate(const std::vector<uint8_t>& raw)
+{
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION);
+    out.resize(size);
+    return out;
+}
+
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const GifPicture& picture, const std::vector<uint8_t>& alphas)
+std::vector<uint8_t> EncodePng(const GifPicture& picture, const std::vector<uint8_t>& alphas, PngPacking packing)
 {
     const int colours
         = picture.indices.empty() ? 1 : *std::max_element(picture.indices.begin(), picture.indices.end()) + 1;
@@ -65,7 +75,8 @@ std::vector<uint8_t> EncodePng(const GifPicture& picture, const std::vector<uint
     if (!alphas.empty())
         PutChunk(out, "tRNS",
                  std::vector<uint8_t>(alphas.begin(), alphas.begin() + std::min(int(alphas.size()), colours)));
-    PutChunk(out, "IDAT", DeflateSmallest(raw, DeflateFormat::Zlib));
+    PutChunk(out, "IDAT",
+             packing == PngPacking::Smallest ? DeflateSmallest(raw, DeflateFormat::Zlib) : ZlibDeflate(raw));
     PutChunk(out, "IEND", {});
     return out;
 }

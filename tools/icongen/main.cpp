@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < images.size(); i++) {
         const int scale = IconSizes[i] <= LargestMagnified ? PreviewScale : 1;
         const std::string file = previews + "/icon-" + std::to_string(IconSizes[i]) + ".png";
-        if (!WriteFileBytes(file, EncodePng(PreviewPicture(images[i], scale)), Program))
+        if (!WriteFileBytes(file, EncodePng(PreviewPicture(images[i], scale), {}, PngPacking::Quick), Program))
             return 1;
     }
     return 0;
