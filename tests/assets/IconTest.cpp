@@ -67,8 +67,10 @@ Image DecodePalettePng(const std::vector<uint8_t>& png)
         return {};
     const size_t rowBytes = (size_t(width) * size_t(bits) + 7) / 8;
     std::vector<uint8_t> raw((rowBytes + 1) * size_t(height));
+    // One zlib stream, the whole of the image data: nothing left over after it.
     uLongf rawSize = uLongf(raw.size());
-    if (uncompress(raw.data(), &rawSize, data.data(), uLong(data.size())) != Z_OK || rawSize != raw.size())
+    uLong used = uLong(data.size());
+    if (uncompress2(raw.data(), &rawSize, data.data(), &used) != Z_OK || rawSize != raw.size() || used != data.size())
         return {};
     Image image;
     image.width = width;

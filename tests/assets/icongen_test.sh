@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # quill-icongen as a program: it writes the committed icon and, with --preview, a look at each
-# size; a path it cannot write is a message and exit code 1.
+# size (without, the icon alone); a path it cannot write is a message and exit code 1.
 # Usage: icongen_test.sh QUILL-ICONGEN SOURCE-DIR
 set -euo pipefail
 icongen=$1 source=$2
@@ -23,6 +23,10 @@ print(*struct.unpack(">II", d[16:24]) if d[:4] == b"\x89PNG" else (0, 0))' "$wor
     [ "$width $height" = "$((size * scale * 3)) $((size * scale))" ] ||
         fail "icon-$size.png is $width x $height, not $((size * scale * 3)) x $((size * scale))"
 done
+
+mkdir "$work/plain"
+"$icongen" --out "$work/plain/quillarion.ico" 2> "$work/log" || fail "without --preview: $(cat "$work/log")"
+[ "$(ls "$work/plain")" = quillarion.ico ] || fail "without --preview it wrote: $(ls "$work/plain")"
 
 if "$icongen" --out "$work/missing/quillarion.ico" 2> "$work/log"; then fail "a path it cannot write gave exit code 0"; fi
 grep -q "cannot write" "$work/log" || fail "no message for a path it cannot write: $(cat "$work/log")"
