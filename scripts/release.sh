@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Makes the archive people download: out/release/quillarion-VERSION.zip, VERSION from
-# `git describe --tags --always`, holding
+# Makes the archive people download: out/release/quillarion-VERSION.zip, VERSION the release
+# number on the first line of the file VERSION (MAJOR.MINOR.PATCH), holding
 #   quillarion.exe    the Windows build (scripts/build-windows.sh),
 #   quillarion        the Linux build (scripts/build-linux.sh),
 #   quillarion.html   the self-contained page (scripts/build-web.sh),
 #   quillarion-VERSION-src.tar.gz  the source of the commit (git archive),
-#   quillarion.nfo    what it is, from docs/quillarion.nfo.in and CREDITS,
+#   quillarion.nfo    what it is, from docs/quillarion.nfo.in and CREDITS (the version with
+#                     the commit beside it, as the exe carries it),
 #   quillarion.mp4    one pass of the song with the intro's frames, fading out over the pass's
 #                     last two seconds, as the capture tool records it,
 #   SHA256SUMS        the sums of the files above.
@@ -43,7 +44,12 @@ run_step() {
 echo "== Installing what the release needs (first run only)"
 bash scripts/install-deps.sh run windows web
 
-version=$(git describe --tags --always)
+version=$(head -n 1 VERSION)
+if ! [[ $version =~ ^(0|[1-9][0-9]{0,3})\.(0|[1-9][0-9]{0,3})\.(0|[1-9][0-9]{0,3})$ ]]; then
+    echo "VERSION's first line, '$version', is not a version MAJOR.MINOR.PATCH" >&2
+    exit 1
+fi
+commit=$(git rev-parse --short HEAD)
 stamp=$(git log -1 --format=%ct)
 stage=out/release/quillarion-$version
 archive=out/release/quillarion-$version.zip
@@ -73,11 +79,12 @@ nfo() {
     local glibc
     glibc=$(objdump -T "$stage/quillarion" | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -1)
     glibc=${glibc#GLIBC_}
-    python3 - docs/quillarion.nfo.in "$version" "$glibc" > "$stage/quillarion.nfo" << 'PY'
+    python3 - docs/quillarion.nfo.in "$version" "$commit" "$glibc" > "$stage/quillarion.nfo" << 'PY'
 import re, sys
-template, version, glibc = sys.argv[1:4]
+template, version, commit, glibc = sys.argv[1:5]
 credits = dict(l.split("=", 1) for l in open("CREDITS").read().splitlines() if re.match(r"^[a-z]+=", l))
-text = open(template).read().replace("@VERSION@", version).replace("@GLIBC_VERSION@", glibc)
+text = open(template).read().replace("@VERSION@", version).replace("@COMMIT@", commit)
+text = text.replace("@GLIBC_VERSION@", glibc)
 text = text.replace("@CREDIT_GROUP_CAPITALS@", credits["group"].upper())
 for key, value in credits.items():
     text = text.replace(f"@CREDIT_{key.upper()}@", value)

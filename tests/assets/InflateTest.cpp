@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets/Inflate.h"
-#include "tools/assetpack/AssetPack.h"
+#include "tools/common/Deflate.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ std::vector<StreamCase> Streams(const Bytes& data)
             {"fixed Huffman", ZlibDeflate(data, 9, Z_FIXED)},
             {"dynamic Huffman", ZlibDeflate(data, 9, Z_DEFAULT_STRATEGY)},
             {"run lengths", ZlibDeflate(data, 9, Z_RLE)},
-            {"Zopfli", DeflateSmallest(data, ZOPFLI_FORMAT_DEFLATE)}};
+            {"Zopfli", DeflateSmallest(data, DeflateFormat::Raw)}};
 }
 
 TEST(Inflate, GivesBackWhatEachBlockTypeHolds)

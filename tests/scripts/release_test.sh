@@ -21,7 +21,11 @@ fail() {
     exit 1
 }
 
-version=$(git describe --tags --always)
+# The release's version: VERSION's first line, a number a person can compare, with the commit
+# beside it in the .nfo as in the exe.
+version=$(head -n 1 VERSION)
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "VERSION's first line, '$version', is not MAJOR.MINOR.PATCH"
+commit=$(git rev-parse --short HEAD)
 archive=out/release/quillarion-$version.zip
 close_tool=${1:-none}
 bash scripts/release.sh --no-video > "$work/first.log" 2>&1 || { tail -40 "$work/first.log"; fail "release.sh"; }
@@ -51,7 +55,8 @@ if LC_ALL=C grep -n '[^ -~]' "$nfo"; then fail "the .nfo has characters other th
 if awk 'length > 80 { print NR ": " length " characters"; found = 1 } END { exit !found }' "$nfo"; then
     fail "the .nfo has lines over 80 characters (above)"
 fi
-grep -q "$version" "$nfo" || fail "the .nfo does not name the version"
+grep -qF "version $version ($commit)" "$nfo" || fail "the .nfo does not name the version $version ($commit)"
+grep -qF "quillarion-$version-src.tar.gz" "$nfo" || fail "the .nfo does not name the source archive"
 [ "$(tail -n 1 "$nfo")" = "$(head -n 1 "$nfo")" ] || fail "the .nfo does not end with the rule it begins with"
 if grep -n '@[A-Z_]*@' "$nfo"; then fail "the .nfo has placeholders left (above)"; fi
 python3 "$repo/tests/scripts/credits_test.py" --nfo "$nfo" || fail "the .nfo's credits"
@@ -79,8 +84,10 @@ mkdir "$work/source"
 tar -xzf "${sources[0]}" -C "$work/source" || fail "the source archive does not unpack"
 folders=$(ls "$work/source")
 [ "$(wc -l <<< "$folders")" = 1 ] || fail "the source archive unpacks into more than one folder: $folders"
+[ "$folders" = "quillarion-$version" ] || fail "the source archive's folder is $folders, not quillarion-$version"
 source_dir=$work/source/$folders
-grep -qx "$(git log -1 --format=%h)" "$source_dir/VERSION" || fail "the source's VERSION names no commit"
+[ "$(cat "$source_dir/VERSION")" = "$version"$'\n'"$commit" ] ||
+    fail "the source's VERSION is not $version and the commit $commit: $(cat "$source_dir/VERSION")"
 diff <(git ls-tree -r --name-only HEAD | LC_ALL=C sort) <(cd "$source_dir" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) \
     > "$work/source.diff" || { cat "$work/source.diff"; fail "the source archive's files differ from the commit's (above)"; }
 # Its own scripts configure it; the intro alone is built (the run build's compiler flags).

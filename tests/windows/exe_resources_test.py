@@ -1,8 +1,11 @@
 """Reads back what Windows shows of the exe, with icoutils' wrestool and icotool: the icon and
-its sizes, the version information (the version and the names of CREDITS) and the manifest
-(the Windows versions, common controls 6, the DPI awareness).
-Usage: exe_resources_test.py QUILLARION.EXE CREDITS VERSION"""
+its sizes, the version information (the fixed file version from VERSION's number, the version
+strings with the commit beside it, the names of CREDITS) and the manifest (the Windows
+versions, common controls 6, the DPI awareness).
+Usage: exe_resources_test.py QUILLARION.EXE CREDITS VERSION-FILE VERSION-TEXT"""
+import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -45,8 +48,18 @@ def version_strings(block):
     return strings
 
 
+def fixed_versions(block):
+    """VS_FIXEDFILEINFO's file and product versions, each as four numbers."""
+    at = block.find(struct.pack("<I", 0xFEEF04BD))
+    if at < 0:
+        return None, None
+    file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", block, at + 8)
+    split = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+    return split(file_ms, file_ls), split(product_ms, product_ls)
+
+
 def main():
-    exe, credits_path, version = sys.argv[1:4]
+    exe, credits_path, version_file, version = sys.argv[1:5]
     credits = dict(line.split("=", 1) for line in open(credits_path).read().splitlines()
                    if re.match(r"^[a-z]+=", line))
 
@@ -55,10 +68,26 @@ def main():
         ico.write(resource(exe, RT_GROUP_ICON))
         ico.flush()
         listing = subprocess.run(["icotool", "-l", ico.name], check=True, capture_output=True, text=True).stdout
-    sizes = {int(w) for w in re.findall(r"--width=(\d+)", listing)}
-    check(sizes == ICON_SIZES, f"icon sizes {sorted(sizes)} are {sorted(ICON_SIZES)}")
+        sizes = {int(w) for w in re.findall(r"--width=(\d+)", listing)}
+        check(sizes == ICON_SIZES, f"icon sizes {sorted(sizes)} are {sorted(ICON_SIZES)}")
+        # Each image a PNG with its transparency (a tRNS chunk): the letter stands on nothing.
+        with tempfile.TemporaryDirectory() as images:
+            subprocess.run(["icotool", "-x", "-o", images, ico.name], check=True, capture_output=True)
+            for name in sorted(os.listdir(images)):
+                data = open(os.path.join(images, name), "rb").read()
+                check(data.startswith(b"\x89PNG") and b"tRNS" in data, f"icon image {name} is a PNG with transparency")
 
-    strings = version_strings(resource(exe, RT_VERSION))
+    # The version: VERSION's number as the fixed version (its fourth number 0), and the text with
+    # the commit beside the number in the strings.
+    number = open(version_file).read().splitlines()[0]
+    block = resource(exe, RT_VERSION)
+    fixed = tuple(int(n) for n in number.split(".")) + (0,)
+    file_version, product_version = fixed_versions(block)
+    check(file_version == fixed and product_version == fixed,
+          f"fixed file and product version {file_version}, {product_version} are {fixed}")
+    check(re.fullmatch(re.escape(number) + r"( \([0-9a-f]{7,}\))?", version) is not None,
+          f"the version {version!r} is {number} with the commit beside it")
+    strings = version_strings(block)
     check(strings.get("FileVersion") == version and strings.get("ProductVersion") == version,
           f"file and product version {strings.get('FileVersion')}, {strings.get('ProductVersion')} are {version}")
     check(strings.get("ProductName") == "Quillarion", "product name Quillarion")

@@ -119,16 +119,6 @@ void PaintGrid(ColourMap& image)
     }
 }
 
-// Chrome: a pale sky above a sharp horizon, warm ground below.
-Colour ChromeAt(float t)
-{
-    static const std::vector<RampStop> chrome = {
-        {0.00f, {255, 255, 255}}, {0.10f, {225, 240, 255}}, {0.44f, {100, 150, 230}}, {0.52f, {40, 60, 150}},
-        {0.53f, {60, 16, 50}},    {0.64f, {170, 50, 80}},   {0.86f, {255, 160, 70}},  {1.00f, {255, 240, 170}},
-    };
-    return Ramp(chrome, t);
-}
-
 void PaintTitle(ColourMap& image, const FloatMap& mask, float top, float cap)
 {
     const FloatMap shadow = Blur(Shift(mask, 7, 8), 3);
@@ -216,6 +206,15 @@ void PaintByline(ColourMap& image)
 }
 
 }  // namespace
+
+Colour ChromeAt(float t)
+{
+    static const std::vector<RampStop> chrome = {
+        {0.00f, {255, 255, 255}}, {0.10f, {225, 240, 255}}, {0.44f, {100, 150, 230}}, {0.52f, {40, 60, 150}},
+        {0.53f, {60, 16, 50}},    {0.64f, {170, 50, 80}},   {0.86f, {255, 160, 70}},  {1.00f, {255, 240, 170}},
+    };
+    return Ramp(chrome, t);
+}
 
 GifPicture MakeLogo()
 {

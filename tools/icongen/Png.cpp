@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "tools/assetpack/AssetPack.h"
+#include "tools/common/Deflate.h"
 
 namespace {
 
@@ -29,9 +29,19 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
     Put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
+// zlib's best, in a moment where Zopfli takes seconds.
+std::vector<uint8_t> ZlibDeflate(const std::vector<uint8_t>& raw)
+{
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION);
+    out.resize(size);
+    return out;
+}
+
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const GifPicture& picture)
+std::vector<uint8_t> EncodePng(const GifPicture& picture, const std::vector<uint8_t>& alphas, PngPacking packing)
 {
     const int colours
         = picture.indices.empty() ? 1 : *std::max_element(picture.indices.begin(), picture.indices.end()) + 1;
@@ -62,7 +72,11 @@ std::vector<uint8_t> EncodePng(const GifPicture& picture)
     std::vector<uint8_t> out(Signature, Signature + sizeof Signature);
     PutChunk(out, "IHDR", header);
     PutChunk(out, "PLTE", std::vector<uint8_t>(picture.palette.begin(), picture.palette.begin() + 3 * colours));
-    PutChunk(out, "IDAT", DeflateSmallest(raw, ZOPFLI_FORMAT_ZLIB));
+    if (!alphas.empty())
+        PutChunk(out, "tRNS",
+                 std::vector<uint8_t>(alphas.begin(), alphas.begin() + std::min(int(alphas.size()), colours)));
+    PutChunk(out, "IDAT",
+             packing == PngPacking::Smallest ? DeflateSmallest(raw, DeflateFormat::Zlib) : ZlibDeflate(raw));
     PutChunk(out, "IEND", {});
     return out;
 }
