@@ -3,8 +3,9 @@
 // the next animation frame, which paces the program at the display's rate.
 //
 // The drawing buffer has as many pixels as the canvas's box on the screen: its CSS size times
-// the device pixel ratio, looked at before each frame, so that it follows resizes, rotation, full
-// screen, zoom and moves to another screen. The GL layer draws the picture at that size.
+// the device pixel ratio, measured again before the frame after either changes (resizes,
+// rotation, full screen, zoom, a move to another screen). The GL layer draws the picture at that
+// size.
 
 // The most pixels the drawing buffer takes: a 4:3 picture of 4096 x 3072 (12.6 million pixels,
 // some 100 MB with the depth buffer and the browser's copy). That is every pixel of the picture's
@@ -20,6 +21,32 @@ class QuillFrames {
         this.shown = false;  // the first frame has been shown
         this.halted = false;
         this.largest = [0, 0];  // the drawing buffer's largest width and height in this WebGL
+        this.stale = true;      // the box or the pixel ratio may have changed since the buffer was fitted
+        this.observer = null;
+        this.onResize = () => {
+            this.stale = true;
+        };
+    }
+
+    // Marks the buffer stale when the canvas's box changes size, the window does, or the pixel
+    // ratio does (a media query for the present ratio, made again at each change).
+    watchBox()
+    {
+        this.stale = true;
+        if (typeof ResizeObserver === 'function') {
+            this.observer = new ResizeObserver(this.onResize);
+            this.observer.observe(Module.canvas);
+        }
+        window.addEventListener('resize', this.onResize);
+        const watchRatio = () => {
+            const query = matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+            query.addEventListener('change', () => {
+                this.onResize();
+                if (this.context)
+                    watchRatio();
+            }, {once: true});
+        };
+        watchRatio();
     }
 
     // Makes the context as a desktop double-buffered one (no alpha, no antialiasing, 16 or more
@@ -43,6 +70,7 @@ class QuillFrames {
         const viewport = GLctx.getParameter(GLctx.MAX_VIEWPORT_DIMS);
         const renderbuffer = GLctx.getParameter(GLctx.MAX_RENDERBUFFER_SIZE);
         this.largest = [Math.min(viewport[0], renderbuffer), Math.min(viewport[1], renderbuffer)];
+        this.watchBox();
         return GLctx.getParameter(GLctx.DEPTH_BITS);
     }
 
@@ -51,6 +79,9 @@ class QuillFrames {
     // Returns the size the buffer has, which the browser may have made smaller.
     fitBuffer()
     {
+        if (!this.stale)
+            return [GLctx.drawingBufferWidth, GLctx.drawingBufferHeight];
+        this.stale = false;
         const canvas = Module.canvas;
         const box = canvas.getBoundingClientRect();
         const ratio = window.devicePixelRatio || 1;
@@ -74,6 +105,10 @@ class QuillFrames {
         if (this.context)
             GL.deleteContext(this.context);
         this.context = 0;
+        if (this.observer)
+            this.observer.disconnect();
+        this.observer = null;
+        window.removeEventListener('resize', this.onResize);
     }
 
     // Hands the frame to the browser; wakeUp goes on with the program at the next animation

@@ -561,9 +561,10 @@ class PageTest(unittest.TestCase):
         self.shot("phone-sideways")
 
     def test_drawing_buffer_has_the_screens_pixels(self):
-        # A 2x laptop, a 3x phone upright with touch, then the laptop in full screen, out of it, and
-        # moved to a 1x screen of 800 x 600: the picture is drawn at the device pixels of its box
-        # each time, following the box while the intro runs.
+        # A 2x laptop, a 3x phone upright with touch, then the laptop in full screen, out of it,
+        # moved to a 1x screen of 800 x 600 and to a 2x one of that size: the picture is drawn at
+        # the device pixels of its box each time, following the box and the ratio while the intro
+        # runs.
         for width, height, scale, phone in ((1280, 800, 2, False), (390, 844, 3, True)):
             with self.subTest(screen="%dx%d at %dx" % (width, height, scale)):
                 self.page.set_viewport(width, height, scale=scale, mobile=phone, touch=phone)
@@ -587,6 +588,9 @@ class PageTest(unittest.TestCase):
             self.page.set_viewport(WIDTH, HEIGHT, scale=1)
             self.assert_buffer_covers_box()
             self.assertEqual(self.page.evaluate(BUFFER_SIZE), [WIDTH, HEIGHT])
+            self.page.set_viewport(WIDTH, HEIGHT, scale=2)
+            self.assert_buffer_covers_box()
+            self.assertEqual(self.page.evaluate(BUFFER_SIZE), [2 * WIDTH, 2 * HEIGHT])
 
     def assert_fits(self, width, height):
         x, y, w, h = self.page.box("#canvas")
