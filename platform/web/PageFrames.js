@@ -4,8 +4,8 @@
 //
 // The drawing buffer has as many pixels as the canvas's box on the screen: its CSS size times
 // the device pixel ratio, measured again before the frame after either changes (resizes,
-// rotation, full screen, zoom, a move to another screen). The GL layer draws the picture at that
-// size.
+// rotation, full screen, zoom, a move to another screen: the box is watched, the ratio read each
+// frame). The GL layer draws the picture at that size.
 
 // The most pixels the drawing buffer takes: a 4:3 picture of 4096 x 3072 (12.6 million pixels,
 // some 100 MB with the depth buffer and the browser's copy). That is every pixel of the picture's
@@ -21,15 +21,15 @@ class QuillFrames {
         this.shown = false;  // the first frame has been shown
         this.halted = false;
         this.largest = [0, 0];  // the drawing buffer's largest width and height in this WebGL
-        this.stale = true;      // the box or the pixel ratio may have changed since the buffer was fitted
+        this.stale = true;      // the box may have changed since the buffer was fitted
+        this.ratio = 0;         // the device pixel ratio it was fitted at
         this.observer = null;
         this.onResize = () => {
             this.stale = true;
         };
     }
 
-    // Marks the buffer stale when the canvas's box changes size, the window does, or the pixel
-    // ratio does (a media query for the present ratio, made again at each change).
+    // Marks the buffer stale when the canvas's box changes size, or the window does.
     watchBox()
     {
         this.stale = true;
@@ -38,15 +38,6 @@ class QuillFrames {
             this.observer.observe(Module.canvas);
         }
         window.addEventListener('resize', this.onResize);
-        const watchRatio = () => {
-            const query = matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
-            query.addEventListener('change', () => {
-                this.onResize();
-                if (this.context)
-                    watchRatio();
-            }, {once: true});
-        };
-        watchRatio();
     }
 
     // Makes the context as a desktop double-buffered one (no alpha, no antialiasing, 16 or more
@@ -79,12 +70,13 @@ class QuillFrames {
     // Returns the size the buffer has, which the browser may have made smaller.
     fitBuffer()
     {
-        if (!this.stale)
+        const ratio = window.devicePixelRatio || 1;
+        if (!this.stale && ratio === this.ratio)
             return [GLctx.drawingBufferWidth, GLctx.drawingBufferHeight];
         this.stale = false;
+        this.ratio = ratio;
         const canvas = Module.canvas;
         const box = canvas.getBoundingClientRect();
-        const ratio = window.devicePixelRatio || 1;
         let width = Math.round(box.width * ratio);
         let height = Math.round(box.height * ratio);
         if (this.context && width >= 1 && height >= 1) {
