@@ -232,8 +232,9 @@ void glReadBuffer(GLenum mode)
 }
 
 // WebGL reads RGBA only: GL_RGB is read as that and the alpha dropped, the rows laid out as
-// GL_PACK_ALIGNMENT says. The rectangle is in the picture's pixels: on a finer drawing buffer,
-// each picture pixel is read from the buffer pixel under its centre.
+// GL_PACK_ALIGNMENT says, by the layer (Emscripten sizes WebGL's read by the unpack alignment:
+// read with a wider pack alignment, a rectangle came back empty). The rectangle is in the picture's pixels: on a finer
+// drawing buffer, each picture pixel is read from the buffer pixel under its centre.
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels)
 {
     if (InsideBeginEnd("glReadPixels"))
@@ -244,12 +245,6 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
     }
     if (width < 0 || height < 0) {
         RecordError(GL_INVALID_VALUE, "glReadPixels", 0);
-        return;
-    }
-    const bool scaled
-        = glState.bufferSize[0] != glState.pictureSize[0] || glState.bufferSize[1] != glState.pictureSize[1];
-    if (format == GL_RGBA && !scaled) {
-        emscripten_glReadPixels(x, y, width, height, format, type, pixels);
         return;
     }
     if (width == 0 || height == 0)
