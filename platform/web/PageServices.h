@@ -22,6 +22,9 @@ void PageSetTitle(const char* title);
 // returns its depth bits, or -1 when no context can be made.
 int PageCreateContext();
 void PageDeleteContext();
+// Sizes the drawing buffer to the canvas's box on the screen in device pixels (within the
+// WebGL's limits) and gives the size it has.
+void PageFitDrawingBuffer(int* width, int* height);
 // Hands the frame to the browser and waits for the next animation frame.
 void PageSwapBuffers();  // waits
 

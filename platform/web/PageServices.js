@@ -50,6 +50,12 @@ mergeInto(LibraryManager.library, {
     PageCreateContext: function() { return pageFrames.createContext(); },
     PageDeleteContext__deps: ['$GL'],
     PageDeleteContext: function() { pageFrames.deleteContext(); },
+    PageFitDrawingBuffer__deps: ['$GL'],
+    PageFitDrawingBuffer: function(width, height) {
+        const size = pageFrames.fitBuffer();
+        HEAP32[width >> 2] = size[0];
+        HEAP32[height >> 2] = size[1];
+    },
     PageSwapBuffers: function() { Asyncify.handleSleep((wakeUp) => pageFrames.swap(wakeUp)); },
     PageTicks: function() { return pageFrames.ticks(); },
 

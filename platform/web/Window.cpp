@@ -7,6 +7,8 @@
 
 namespace platform {
 
+// The size the intro draws at; the drawing buffer has the canvas's pixels on the screen, and
+// the GL layer maps the one onto the other.
 struct Window {
     unsigned width;
     unsigned height;
@@ -34,6 +36,21 @@ void Post(const Message& message)
     ++queueCount;
 }
 int reportedDepthBitsOverride = -1;
+int bufferWidth = 0;
+int bufferHeight = 0;
+
+// Gives the drawing buffer the canvas's screen pixels, and the GL layer its new size.
+void FitDrawingBuffer()
+{
+    int width = 0;
+    int height = 0;
+    PageFitDrawingBuffer(&width, &height);
+    if (width == bufferWidth && height == bufferHeight)
+        return;
+    bufferWidth = width;
+    bufferHeight = height;
+    webgl::ResizeGlLayer(width, height);
+}
 
 }  // namespace
 
@@ -51,7 +68,8 @@ void UnregisterWindowClass()
     queueCount = 0;
 }
 
-// The canvas keeps its 800 x 600 pixels; in full screen the page scales it to the screen.
+// The display keeps its mode: in full screen the canvas's box grows to the screen, and its
+// drawing buffer with it.
 bool ChangeDisplayMode(unsigned, unsigned, int)
 {
     return PageRequestFullscreen() != 0;
@@ -92,6 +110,9 @@ GLContext* CreateContext(Window* window, const PixelFormat&, int* depthBits)
         PageDeleteContext();
         return nullptr;
     }
+    bufferWidth = static_cast<int>(window->width);
+    bufferHeight = static_cast<int>(window->height);
+    FitDrawingBuffer();
     *depthBits = reportedDepthBitsOverride >= 0 ? reportedDepthBitsOverride : bits;
     return new GLContext;
 }
@@ -115,10 +136,12 @@ void DeleteContext(GLContext* context)
 // The intro's loop stays as on the desktop: render, swap, look at the queue. The swap waits
 // for the browser's next animation frame (ASYNCIFY puts the program's stack aside meanwhile),
 // so the browser shows each frame, runs its events and its audio pulls between two frames,
-// and paces the loop at the display's rate.
+// and paces the loop at the display's rate. The next frame is drawn at the canvas's size on
+// the screen then.
 void SwapBuffers(Window*)
 {
     PageSwapBuffers();
+    FitDrawingBuffer();
 }
 
 bool SyncSwapsToDisplay(Window*)

@@ -35,6 +35,7 @@ FRAME_TIMES = [0, 1000, 5000]
 WIDTH, HEIGHT = 800, 600
 CHANNEL_TOLERANCE = 8          # a pixel differs when a channel differs by more than this
 MOST_DIFFERING_PIXELS = 0.005  # of all pixels
+MOST_DIFFERING_PIXELS_AT_2X = 0.03  # where edges and outlines fall on finer pixels
 SOUND_SECONDS = 10
 RENDER_SECONDS = 2 * SOUND_SECONDS + 10  # more than the page plays in its run
 RATE = 44100
@@ -190,6 +191,13 @@ HTMLCanvasElement.prototype.getContext = function(kind) {
 NO_WASM_SCRIPT = "delete window.WebAssembly;"
 
 
+BUFFER_SIZE = "(() => { const c = document.getElementById('canvas'); return [c.width, c.height]; })()"
+
+# The drawing buffer's pixels, the device pixels of the canvas's box, and the pixel ratio.
+COVERAGE = """(() => { const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+    const gl = c.getContext('webgl'), d = devicePixelRatio;
+    return [gl.drawingBufferWidth * gl.drawingBufferHeight, r.width * d * r.height * d, d]; })()"""
+
 # Visible: laid out with a size, not hidden by the page.
 VISIBLE = """(() => { const e = document.querySelector(%s);
     if (!e || e.hidden) return false; const r = e.getBoundingClientRect();
@@ -226,6 +234,22 @@ def differing_pixels(a, b):
         else:
             marks[i:i + 3] = bytes(min(255, 16 * d) for _ in range(3))
     return count, marks
+
+
+def downscaled(rgba, width, scale):
+    """RGB pixels of an RGBA picture (rows top first) that is scale times width across, each
+    scale x scale block averaged to one pixel."""
+    wide = width * scale
+    rows = len(rgba) // (wide * 4)
+    out = bytearray()
+    for y in range(0, rows - scale + 1, scale):
+        block_rows = [rgba[(y + r) * wide * 4:(y + r + 1) * wide * 4] for r in range(scale)]
+        channels = []
+        for c in range(3):
+            parts = [row[c + 4 * dx::4 * scale] for row in block_rows for dx in range(scale)]
+            channels.append([(sum(values) + len(parts) // 2) // len(parts) for values in zip(*parts)])
+        out += bytes(v for pixel in zip(*channels) for v in pixel)
+    return bytes(out)
 
 
 def side_by_side(left, right, width, height):
@@ -343,27 +367,36 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.picture(), still, "the picture changes")
 
     def test_frames_match_native_capture(self):
-        # The hosted page from a server, at fixed elapsed times.
-        self.open(self.server.url + "index.html", frame_times=FRAME_TIMES)
-        self.page.press(*KEYS["n"])
-        self.page.wait_for("quillTest.pictures.length === %d" % len(FRAME_TIMES), what="the frames")
+        # The hosted page from a server, at fixed elapsed times: at 800 x 600 on a 1x screen the
+        # page's pixels are the native ones; on a 2x screen each 2 x 2 block of the drawing
+        # buffer, averaged, is the native pixel but where an edge or a letter's outline crosses it.
+        for scale, most in ((1, MOST_DIFFERING_PIXELS), (2, MOST_DIFFERING_PIXELS_AT_2X)):
+            with self.subTest(scale=scale):
+                self.page.set_viewport(WIDTH, HEIGHT, scale=scale)
+                self.open(self.server.url + "index.html", frame_times=FRAME_TIMES)
+                self.page.press(*KEYS["n"])
+                self.page.wait_for("quillTest.pictures.length === %d" % len(FRAME_TIMES), what="the frames")
+                self.assertEqual(self.page.evaluate(BUFFER_SIZE), [WIDTH * scale, HEIGHT * scale])
+                self.compare_frames(scale, most)
+                self.forget_scripts()
+
+    def compare_frames(self, scale, most):
         worst = None
         for i, at in enumerate(FRAME_TIMES):
-            rgba = self.page.bytes_of("quillTest.pictures[%d]" % i)
-            web = bytes(b for j, b in enumerate(rgba) if j % 4 != 3)
+            web = downscaled(self.page.bytes_of("quillTest.pictures[%d]" % i), WIDTH, scale)
             with open(os.path.join(args.native_frames, "frame-%06d.png" % i), "rb") as f:
                 width, height, native = pngio.read_rgb(f.read())
-            self.assertEqual((width, height), (WIDTH, HEIGHT))
+            self.assertEqual((width, height, len(web)), (WIDTH, HEIGHT, len(native)))
             count, marks = differing_pixels(web, native)
             share = count / (WIDTH * HEIGHT)
-            print("%s: frame at %5d ms: %d pixels (%.3f %%) differ by more than %d/255"
-                  % (args.engine, at, count, 100 * share, CHANNEL_TOLERANCE), file=sys.stderr)
+            print("%s: %dx: frame at %5d ms: %d pixels (%.3f %%) differ by more than %d/255"
+                  % (args.engine, scale, at, count, 100 * share, CHANNEL_TOLERANCE), file=sys.stderr)
             if worst is None or count > worst[0]:
                 worst = (count, web, marks, at)
             with self.subTest(at=at):
-                self.assertLessEqual(share, MOST_DIFFERING_PIXELS)
+                self.assertLessEqual(share, most)
         if args.diff_picture:
-            path = args.diff_picture.replace(".png", "-%s.png" % args.engine)
+            path = args.diff_picture.replace(".png", "-%s%s.png" % (args.engine, "" if scale == 1 else "-%dx" % scale))
             pngio.write_rgb(path, 2 * WIDTH, HEIGHT, side_by_side(worst[1], worst[2], WIDTH, HEIGHT))
             print("largest difference (frame at %d ms; page | differences): %s" % (worst[3], path), file=sys.stderr)
 
@@ -527,6 +560,38 @@ class PageTest(unittest.TestCase):
         self.assert_fits(844, 390)
         self.shot("phone-sideways")
 
+    def test_drawing_buffer_has_the_screens_pixels(self):
+        # A 2x laptop, a 3x phone upright with touch, then the laptop in full screen, out of it,
+        # moved to a 1x screen of 800 x 600 and to a 2x one of that size: the picture is drawn at
+        # the device pixels of its box each time, following the box and the ratio while the intro
+        # runs.
+        for width, height, scale, phone in ((1280, 800, 2, False), (390, 844, 3, True)):
+            with self.subTest(screen="%dx%d at %dx" % (width, height, scale)):
+                self.page.set_viewport(width, height, scale=scale, mobile=phone, touch=phone)
+                self.open(self.file_url())
+                self.page.press(*KEYS["n"])
+                self.page.wait_for("quillTest.frames > 3", what="the intro running")
+                self.assert_buffer_covers_box()
+                self.shot("buffer-%dx%d-%dx" % (width, height, scale))
+                self.forget_scripts()
+        with self.subTest(screen="full screen at 2x"):
+            self.page.set_viewport(1280, 800, scale=2)
+            self.open(self.file_url())
+            self.page.press(*KEYS["y"])
+            self.page.wait_for("quillTest.frames > 3 && document.fullscreenElement !== null",
+                               what="the intro in full screen")
+            self.assert_buffer_covers_box()
+            self.shot("buffer-full-screen-2x")
+            self.page.evaluate("document.exitFullscreen()")
+            self.page.wait_for("document.fullscreenElement === null", what="full screen to end")
+            self.assert_buffer_covers_box()
+            self.page.set_viewport(WIDTH, HEIGHT, scale=1)
+            self.assert_buffer_covers_box()
+            self.assertEqual(self.page.evaluate(BUFFER_SIZE), [WIDTH, HEIGHT])
+            self.page.set_viewport(WIDTH, HEIGHT, scale=2)
+            self.assert_buffer_covers_box()
+            self.assertEqual(self.page.evaluate(BUFFER_SIZE), [2 * WIDTH, 2 * HEIGHT])
+
     def assert_fits(self, width, height):
         x, y, w, h = self.page.box("#canvas")
         scale = min(width / WIDTH, height / HEIGHT)
@@ -536,8 +601,19 @@ class PageTest(unittest.TestCase):
         self.assertAlmostEqual(x, (width - w) / 2, delta=1)
         self.assertAlmostEqual(y, (height - h) / 2, delta=1)
         self.assertEqual(self.page.evaluate("[scrollX, scrollY]"), [0, 0])
-        self.assertEqual(self.page.evaluate("document.getElementById('canvas').width"), WIDTH)
-        self.assertEqual(self.page.evaluate("document.getElementById('canvas').height"), HEIGHT)
+        self.assert_buffer_covers_box()
+
+    def assert_buffer_covers_box(self):
+        """The drawing buffer has the device pixels of the canvas's box: at least 95 % of them, and
+        no more than rounding gives. It follows the box at the next frame."""
+        frames = self.frames()
+        self.page.wait_for("quillTest.frames > %d" % (frames + 2), what="frames at this size")
+        buffer, box, ratio = self.page.evaluate(COVERAGE)
+        coverage = buffer / box
+        print("%s: drawing buffer %s pixels of the box's %.0f device pixels at %gx: %.3f"
+              % (args.engine, buffer, box, ratio, coverage), file=sys.stderr)
+        self.assertGreaterEqual(coverage, 0.95)
+        self.assertLessEqual(coverage, 1.01)
 
     def test_without_webgl_the_error_box_then_the_page_says_why(self):
         # The OK-only box closes to a click on OK, to Return and to Escape.

@@ -6,8 +6,12 @@
 namespace platform::webgl {
 
 // Compiles the shaders, makes the vertex buffer and sets every state to OpenGL's initial
-// value for a drawing buffer of width x height. False when the shaders cannot be built.
+// value for a picture of width x height, which the drawing buffer has until ResizeGlLayer
+// says otherwise. False when the shaders cannot be built.
 bool StartGlLayer(int width, int height);
+// The drawing buffer now has width x height pixels: the picture keeps its size and its
+// coordinates, and is drawn at the buffer's.
+void ResizeGlLayer(int width, int height);
 // Frees what StartGlLayer made.
 void StopGlLayer();
 

@@ -67,8 +67,13 @@ struct GlState {
     float lightPosition[4] = {0, 0, 1, 0};
     bool twoSided = false;
 
+    // The intro's calls come in the picture's pixels (its window's size, the viewport OpenGL
+    // starts with); the drawing buffer may have more, and what maps positions to it is scaled
+    // by bufferSize / pictureSize.
     GLint viewport[4] = {0, 0, 0, 0};
-    GLint bufferSize[2] = {1, 1};  // the drawing buffer's, the viewport OpenGL starts with
+    GLint pictureSize[2] = {1, 1};
+    GLint bufferSize[2] = {1, 1};
+    float largestPointSize = 1;  // the WebGL's
     GLint packAlignment = 4;
     GLint unpackAlignment = 4;
 
@@ -90,6 +95,12 @@ void RecordError(GLenum error, const char* call, unsigned value);
 bool InsideBeginEnd(const char* call);
 // With colour material on, the material takes the current colour.
 void TrackColor();
+
+// Gives WebGL the viewport in the drawing buffer's pixels.
+void ApplyViewport();
+// The drawing buffer's pixels to a picture pixel, across and up.
+float ScaleX();
+float ScaleY();
 
 Matrix& CurrentMatrix();
 // The matrix of normals: the inverse transpose of the modelview's upper-left 3 x 3, as the

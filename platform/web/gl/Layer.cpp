@@ -3,6 +3,7 @@
 // shading model, read buffer).
 #include "platform/web/gl/GlLayer.h"
 #include <emscripten.h>
+#include <cmath>
 #include <initializer_list>
 #include "platform/web/gl/GlState.h"
 #include "platform/web/gl/WebGl.h"
@@ -56,12 +57,54 @@ bool StartGlLayer(int width, int height)
     reportedErrors = 0;
     for (Matrix* m : {&glState.modelview[0], &glState.projection[0]})
         *m = IdentityMatrix;
-    glState.viewport[2] = glState.bufferSize[0] = width;
-    glState.viewport[3] = glState.bufferSize[1] = height;
+    glState.viewport[2] = glState.pictureSize[0] = glState.bufferSize[0] = width;
+    glState.viewport[3] = glState.pictureSize[1] = glState.bufferSize[1] = height;
+    float pointSizes[2] = {1, 1};
+    emscripten_glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointSizes);
+    glState.largestPointSize = pointSizes[1] >= 1 ? pointSizes[1] : 1;
     if (!StartShaders())
         return false;
     glState.started = true;
     return true;
+}
+
+void ResizeGlLayer(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return;
+    glState.bufferSize[0] = width;
+    glState.bufferSize[1] = height;
+    ApplyViewport();
+}
+
+float ScaleX()
+{
+    return static_cast<float>(glState.bufferSize[0]) / static_cast<float>(glState.pictureSize[0]);
+}
+
+float ScaleY()
+{
+    return static_cast<float>(glState.bufferSize[1]) / static_cast<float>(glState.pictureSize[1]);
+}
+
+namespace {
+
+// A picture coordinate on the buffer, where a picture pixel's edge falls: rounded to the
+// nearest buffer pixel's edge, so that neighbouring viewports stay edge to edge.
+GLint ToBuffer(GLint coordinate, float scale)
+{
+    return static_cast<GLint>(std::lround(static_cast<double>(coordinate) * scale));
+}
+
+}  // namespace
+
+void ApplyViewport()
+{
+    const GLint* v = glState.viewport;
+    const GLint left = ToBuffer(v[0], ScaleX());
+    const GLint bottom = ToBuffer(v[1], ScaleY());
+    emscripten_glViewport(left, bottom, ToBuffer(v[0] + v[2], ScaleX()) - left,
+                          ToBuffer(v[1] + v[3], ScaleY()) - bottom);
 }
 
 void StopGlLayer()
@@ -144,7 +187,7 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     glState.viewport[1] = y;
     glState.viewport[2] = width;
     glState.viewport[3] = height;
-    emscripten_glViewport(x, y, width, height);
+    ApplyViewport();
 }
 
 void glPixelStorei(GLenum pname, GLint param)
@@ -189,7 +232,9 @@ void glReadBuffer(GLenum mode)
 }
 
 // WebGL reads RGBA only: GL_RGB is read as that and the alpha dropped, the rows laid out as
-// GL_PACK_ALIGNMENT says.
+// GL_PACK_ALIGNMENT says, by the layer (Emscripten sizes WebGL's read by the unpack alignment:
+// read with a wider pack alignment, a rectangle came back empty). The rectangle is in the picture's pixels: on a finer
+// drawing buffer, each picture pixel is read from the buffer pixel under its centre.
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels)
 {
     if (InsideBeginEnd("glReadPixels"))
@@ -202,22 +247,35 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
         RecordError(GL_INVALID_VALUE, "glReadPixels", 0);
         return;
     }
-    if (format == GL_RGBA) {
-        emscripten_glReadPixels(x, y, width, height, format, type, pixels);
+    if (width == 0 || height == 0)
         return;
-    }
-    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    // The buffer pixel under each picture column's and row's centre.
+    auto under = [](GLint picture, float scale) {
+        return static_cast<GLint>(std::floor((static_cast<double>(picture) + 0.5) * scale));
+    };
+    std::vector<GLint> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(height));
+    for (GLsizei i = 0; i < width; ++i)
+        columns[i] = under(x + i, ScaleX());
+    for (GLsizei i = 0; i < height; ++i)
+        rows[i] = under(y + i, ScaleY());
+    const GLint readWidth = columns.back() - columns.front() + 1;
+    const GLint readHeight = rows.back() - rows.front() + 1;
+    std::vector<unsigned char> rgba(static_cast<size_t>(readWidth) * readHeight * 4);
     emscripten_glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    emscripten_glReadPixels(x, y, width, height, GL_RGBA, type, rgba.data());
+    emscripten_glReadPixels(columns.front(), rows.front(), readWidth, readHeight, GL_RGBA, type, rgba.data());
     emscripten_glPixelStorei(GL_PACK_ALIGNMENT, glState.packAlignment);
+    const size_t channels = format == GL_RGBA ? 4 : 3;
     const size_t alignment = static_cast<size_t>(glState.packAlignment);
-    const size_t stride = (static_cast<size_t>(width) * 3 + alignment - 1) / alignment * alignment;
+    const size_t stride = (static_cast<size_t>(width) * channels + alignment - 1) / alignment * alignment;
     auto* out = static_cast<unsigned char*>(pixels);
     for (GLsizei row = 0; row < height; ++row)
-        for (GLsizei column = 0; column < width; ++column)
-            for (int channel = 0; channel < 3; ++channel)
-                out[row * stride + column * 3 + channel]
-                    = rgba[(static_cast<size_t>(row) * width + column) * 4 + channel];
+        for (GLsizei column = 0; column < width; ++column) {
+            const size_t from = (static_cast<size_t>(rows[row] - rows.front()) * readWidth
+                                 + static_cast<size_t>(columns[column] - columns.front()))
+                                * 4;
+            for (size_t channel = 0; channel < channels; ++channel)
+                out[row * stride + column * channels + channel] = rgba[from + channel];
+        }
 }
 
 }  // extern "C"

@@ -20,8 +20,9 @@ namespace {
 // the rasteriser's 1/256 pixel), and draws it outside the viewport too, unless the centre is
 // outside the clip volume. WebGL lights the pixels whose centres a point covers, which leaves
 // the choice on an edge open, and may cut points at the viewport. So the point is put on the
-// centre of OpenGL's pixel, with the drawing buffer as the viewport (u_buffer is 2 over its
-// width and height).
+// centre of OpenGL's pixel of the picture, with the whole drawing buffer as the viewport
+// (u_buffer is 2 over the picture's width and height), and covers that picture pixel on a finer
+// buffer (u_buffer.z is its size in buffer pixels).
 const char* const VertexSource = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
@@ -67,7 +68,7 @@ void main()
     gl_Position = u_mvp * a_position;
 #endif
 #ifdef POINTS
-    gl_PointSize = 1.0;
+    gl_PointSize = u_buffer.z;
     vec2 window = (gl_Position.xy / gl_Position.w * 0.5 + 0.5) * u_viewport.zw + u_viewport.xy;
     vec2 pixel = floor(floor(window * 256.0 + 0.5) / 256.0) + 0.5;
     bool outside = any(greaterThan(abs(gl_Position.xyz), vec3(gl_Position.w)));
@@ -290,8 +291,10 @@ void DrawVertices(GLenum mode, const Vertex* vertices, int count)
     if (variant & WithPoints) {
         const float viewport[4] = {static_cast<float>(glState.viewport[0]), static_cast<float>(glState.viewport[1]),
                                    static_cast<float>(glState.viewport[2]), static_cast<float>(glState.viewport[3])};
-        const float buffer[4] = {2.0f / static_cast<float>(glState.bufferSize[0]),
-                                 2.0f / static_cast<float>(glState.bufferSize[1]), 0, 0};
+        const float scale = ScaleX() > ScaleY() ? ScaleX() : ScaleY();
+        const float buffer[4]
+            = {2.0f / static_cast<float>(glState.pictureSize[0]), 2.0f / static_cast<float>(glState.pictureSize[1]),
+               scale < glState.largestPointSize ? scale : glState.largestPointSize, 0};
         SetUniform(program, Viewport, viewport, 4);
         SetUniform(program, Buffer, buffer, 4);
         emscripten_glViewport(0, 0, glState.bufferSize[0], glState.bufferSize[1]);
@@ -299,7 +302,7 @@ void DrawVertices(GLenum mode, const Vertex* vertices, int count)
     emscripten_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), vertices, GL_STREAM_DRAW);
     emscripten_glDrawArrays(mode, 0, count);
     if (variant & WithPoints)
-        emscripten_glViewport(glState.viewport[0], glState.viewport[1], glState.viewport[2], glState.viewport[3]);
+        ApplyViewport();
 }
 
 }  // namespace platform::webgl

@@ -29,6 +29,7 @@ void emscripten_glEnableVertexAttribArray(GLuint index);
 void emscripten_glGenBuffers(GLsizei n, GLuint* buffers);
 void emscripten_glGenTextures(GLsizei n, GLuint* textures);
 GLenum emscripten_glGetError();
+void emscripten_glGetFloatv(GLenum pname, GLfloat* data);
 GLint emscripten_glGetUniformLocation(GLuint program, const GLchar* name);
 void emscripten_glLinkProgram(GLuint program);
 void emscripten_glPixelStorei(GLenum pname, GLint param);

@@ -436,6 +436,34 @@ void CheckUnknownCallsAreErrors()
 }
 #endif
 
+#ifdef __EMSCRIPTEN__
+// glReadPixels gives a rectangle as RGBA what it gives as RGB, rows padded as GL_PACK_ALIGNMENT
+// says, and writes nothing for an empty one (on a finer drawing buffer too, where the layer
+// picks the picture's pixels out of the buffer's).
+void CheckReadPixelsFormats()
+{
+    constexpr int X = 5, Y = 7, W = 11, H = 3;
+    std::vector<uint8_t> rgb(W * H * 3), rgba(48 * H, 0xee);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(X, Y, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    glReadPixels(X, Y, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (rgba[y * 48 + x * 4 + c] != rgb[(y * W + x) * 3 + c]) {
+                    Problem("glReadPixels: RGBA and RGB differ at " + std::to_string(x) + "," + std::to_string(y));
+                    return;
+                }
+    std::vector<uint8_t> untouched(16, 0xee);
+    glReadPixels(X, Y, 0, 2, GL_RGB, GL_UNSIGNED_BYTE, untouched.data());
+    glReadPixels(X, Y, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, untouched.data());
+    if (untouched != std::vector<uint8_t>(16, 0xee))
+        Problem("glReadPixels wrote for an empty rectangle");
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+}
+#endif
+
 long IgnoreMessages(platform::Window*, const platform::Message&)
 {
     return 0;
@@ -462,6 +490,7 @@ extern "C" void RunGlCases()
             Problem(std::string(c.name) + ": GL error " + std::to_string(error));
     }
 #ifdef __EMSCRIPTEN__
+    CheckReadPixelsFormats();
     CheckUnknownCallsAreErrors();
 #endif
 }
