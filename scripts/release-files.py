@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The release's files (scripts/release.sh):
+"""The release's files (scripts/release.sh).
+usage: release-files.py COMMAND ARGUMENT...
   nfo TEMPLATE VERSION GLIBC      prints the .nfo: the template filled in with the version, the
                                   C library version and the credits (CREDITS);
   zip ARCHIVE STAGE STAMP NAME... packs STAGE's files into ARCHIVE in the order given, dated
