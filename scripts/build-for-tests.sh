@@ -30,13 +30,16 @@ case $kind in
     windows)
         native xmrender quillarion-capture
         windows=$build-windows
+        mkdir -p "$windows"
+        # The build's own Wine prefix, made once before any test program runs in it (the build
+        # runs each suite under Wine to list its tests).
+        bash scripts/install-deps.sh windows
+        WINEPREFIX=$windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i \
+            > "$windows/wineboot.log" 2>&1 || { tail -20 "$windows/wineboot.log"; exit 1; }
         # The Wine suites compare with this build's song render and frame.
         QUILLARION_WINDOWS_BUILD_DIR=$windows QUILLARION_WINDOWS_TARGETS=all \
             QUILLARION_WINDOWS_CMAKE_ARGS="-DQUILLARION_LINUX_XMRENDER=$build/tools/xmrender/xmrender -DQUILLARION_LINUX_CAPTURE=$build/tools/capture/quillarion-capture" \
             bash scripts/build-windows.sh
-        # The build's own Wine prefix, made once before any test program runs in it.
-        WINEPREFIX=$windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i \
-            > "$windows/wineboot.log" 2>&1 || { tail -20 "$windows/wineboot.log"; exit 1; }
         ;;
     web)
         bash scripts/install-deps.sh web-test
