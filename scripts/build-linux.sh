@@ -25,5 +25,5 @@ if grep -vE "$allowed" <<< "$needed"; then
     echo "out/linux/quillarion needs libraries beyond SDL2, OpenGL, GLU and the C library (above)"
     exit 1
 fi
-echo "out/linux/quillarion: $(stat -c %s out/linux/quillarion) bytes; needs $(tr '\n' ' ' <<< "$needed")" \
-     "(C library $(quill_glibc_version out/linux/quillarion) or later)"
+glibc=$(quill_glibc_version out/linux/quillarion)
+echo "out/linux/quillarion: $(stat -c %s out/linux/quillarion) bytes; needs $(tr '\n' ' ' <<< "$needed")(C library $glibc or later)"
