@@ -6,18 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
+source scripts/program-facts.sh
 
 bash scripts/install-deps.sh run
 
 build=${QUILLARION_LINUX_BUILD_DIR:-build-linux}
-mkdir -p "$build" out/linux
+mkdir -p out/linux
 # OpenGL through libGL.so.1, which every desktop has (the newer libOpenGL.so.0 not always).
-if ! { quill_configure run "$build" -DQUILLARION_TOOLS=OFF -DOpenGL_GL_PREFERENCE=LEGACY -DQUILLARION_LEAN_RUNTIME=ON \
-           "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc" &&
-       cmake --build "$build" -j"$(nproc)" --target quillarion; } > "$build/build.log" 2>&1; then
-    tail -40 "$build/build.log"
-    exit 1
-fi
+QUILL_TARGETS=quillarion quill_build run "$build" -DQUILLARION_TOOLS=OFF -DOpenGL_GL_PREFERENCE=LEGACY \
+    -DQUILLARION_LEAN_RUNTIME=ON "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
 strip -o out/linux/quillarion "$build/shell/quillarion"
 
 # The libraries every desktop Linux has: SDL2, OpenGL and GLU, and the C library (with its
@@ -28,5 +25,5 @@ if grep -vE "$allowed" <<< "$needed"; then
     echo "out/linux/quillarion needs libraries beyond SDL2, OpenGL, GLU and the C library (above)"
     exit 1
 fi
-glibc=$(objdump -T out/linux/quillarion | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -1)
+glibc=$(quill_glibc_version out/linux/quillarion)
 echo "out/linux/quillarion: $(stat -c %s out/linux/quillarion) bytes; needs $(tr '\n' ' ' <<< "$needed")(C library $glibc or later)"

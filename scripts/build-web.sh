@@ -16,22 +16,13 @@ bash scripts/install-deps.sh run web
 export NODE_PATH=/usr/share/nodejs
 
 build=${QUILLARION_WEB_BUILD_DIR:-build-web}
-mkdir -p "$build" out/web
-if ! { quill_configure web "$build" &&
-       cmake --build "$build" -j"$(nproc)" --target quillarion; } > "$build/build.log" 2>&1; then
-    tail -40 "$build/build.log"
-    exit 1
-fi
+mkdir -p out/web
+QUILL_TARGETS=quillarion quill_build web "$build"
 
 capture=${QUILLARION_CAPTURE:-}
 if [ -z "$capture" ]; then
     native=build-run
-    mkdir -p "$native"
-    if ! { quill_configure run "$native" && cmake --build "$native" -j"$(nproc)" --target quillarion-capture; } \
-        > "$native/build.log" 2>&1; then
-        tail -40 "$native/build.log"
-        exit 1
-    fi
+    QUILL_TARGETS=quillarion-capture quill_build run "$native"
     capture=$native/tools/capture/quillarion-capture
 fi
 # The preview: the intro five seconds in, logo, object and texts all there; the favicon is the

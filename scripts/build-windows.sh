@@ -6,17 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
+source scripts/program-facts.sh
 
 bash scripts/install-deps.sh windows
 
 build=${QUILLARION_WINDOWS_BUILD_DIR:-build-windows}
-mkdir -p "$build" out/windows
-if ! { quill_configure windows "$build" ${QUILLARION_WINDOWS_CMAKE_ARGS:-} &&
-       cmake --build "$build" -j"$(nproc)" --target ${QUILLARION_WINDOWS_TARGETS:-quillarion}; } \
-       > "$build/build.log" 2>&1; then
-    tail -40 "$build/build.log"
-    exit 1
-fi
+mkdir -p out/windows
+# shellcheck disable=SC2086  # the extra arguments are a list
+QUILL_TARGETS=${QUILLARION_WINDOWS_TARGETS:-quillarion} quill_build windows "$build" ${QUILLARION_WINDOWS_CMAKE_ARGS:-}
 # strip writes the time of day into the exe unless given a fixed one (as the linker is told
 # to write none): the same sources make the same exe.
 SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip -o out/windows/quillarion.exe "$build/shell/quillarion.exe"
@@ -28,9 +25,9 @@ if grep -viE "$allowed" <<< "$imports"; then
     echo "quillarion.exe imports DLLs that Windows does not ship (above)"
     exit 1
 fi
-# The exe is a download of its own: it ships within 150 KB, as built (no packer).
+# The exe ships within its size limit, as built (no packer).
 size=$(stat -c %s out/windows/quillarion.exe)
-limit=153600
+limit=$quill_exe_size_limit
 if [ "$size" -gt "$limit" ]; then
     echo "quillarion.exe is $size bytes, over its limit of $limit"
     exit 1

@@ -55,3 +55,18 @@ quill_configure() {
   esac
   "${launcher[@]}" cmake -S "$quill_repo" -B "$dir" -G Ninja "${options[@]}" "$@"
 }
+
+# quill_build KIND DIR [CMAKE_ARG...] configures DIR as quill_configure does and builds it
+# quietly: the targets named in QUILL_TARGETS (all when unset), with the whole output in
+# DIR/build.log, whose last lines it shows only when configuring or building fails.
+quill_build() {
+  local dir=$2
+  mkdir -p "$dir"
+  # shellcheck disable=SC2086  # QUILL_TARGETS is a list of target names
+  if ! { quill_configure "$@" && cmake --build "$dir" -j"$(nproc)" ${QUILL_TARGETS:+--target $QUILL_TARGETS}; } \
+      > "$dir/build.log" 2>&1; then
+    tail -40 "$dir/build.log"
+    echo "quill_build: building $dir failed (the whole log: $dir/build.log)" >&2
+    return 1
+  fi
+}

@@ -2,6 +2,8 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and runs each for the given number of seconds, starting from the committed seed corpus.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: gif_fuzz xm_fuzz; default both, 60 s)
+# 0 seconds only builds them; QUILLARION_FUZZ_BUILD=0 runs them as built (the test runner builds
+# once, then runs the targets side by side).
 # New inputs go to build-fuzz/corpus/TARGET, crashes to build-fuzz/crashes/TARGET and the
 # whole libFuzzer output to build-fuzz/TARGET.log.
 set -euo pipefail
@@ -14,11 +16,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(gif_fuzz xm_fuzz)
 
 build=${QUILLARION_FUZZ_BUILD_DIR:-build-fuzz}
-CC=clang CXX=clang++ quill_configure fuzz "$build" > /dev/null
-if ! cmake --build "$build" --target "${targets[@]}" -j"$(nproc)" > "$build/build.log" 2>&1; then
-    tail -30 "$build/build.log"
-    exit 1
+if [ "${QUILLARION_FUZZ_BUILD:-1}" != 0 ]; then
+    CC=clang CXX=clang++ QUILL_TARGETS="${targets[*]}" quill_build fuzz "$build"
 fi
+[ "$seconds" != 0 ] || exit 0
 
 status=0
 for target in "${targets[@]}"; do
@@ -26,7 +27,12 @@ for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     crashes="$build/crashes/$target"
     mkdir -p "$corpus" "$crashes"
-    binary=$(find "$build/fuzz" -type f -name "$target" -perm -u+x | head -1)
+    binary=$(find "$build/fuzz" -type f -name "$target" -perm -u+x 2>/dev/null | head -1)
+    if [ -z "$binary" ]; then
+        echo "$target is not built in $build (scripts/fuzz.sh 0 $target builds it)"
+        status=1
+        continue
+    fi
     log="$build/$target.log"
     echo "== $target for ${seconds}s"
     # A unit may take 60 s: a few bytes can declare a 3 GB picture, which AddressSanitizer takes

@@ -17,6 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
+source scripts/program-facts.sh
 
 video=1
 case "${1:-}" in
@@ -75,35 +76,18 @@ source_tree() {
     echo "$source_archive: $(stat -c %s "$stage/$source_archive") bytes"
 }
 nfo() {
-    # The newest C library version the Linux program asks for.
-    local glibc
-    glibc=$(objdump -T "$stage/quillarion" | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -1)
-    glibc=${glibc#GLIBC_}
-    python3 - docs/quillarion.nfo.in "$version" "$commit" "$glibc" > "$stage/quillarion.nfo" << 'PY'
-import re, sys
-template, version, commit, glibc = sys.argv[1:5]
-credits = dict(l.split("=", 1) for l in open("CREDITS").read().splitlines() if re.match(r"^[a-z]+=", l))
-text = open(template).read().replace("@VERSION@", version).replace("@COMMIT@", commit)
-text = text.replace("@GLIBC_VERSION@", glibc)
-text = text.replace("@CREDIT_GROUP_CAPITALS@", credits["group"].upper())
-for key, value in credits.items():
-    text = text.replace(f"@CREDIT_{key.upper()}@", value)
-sys.stdout.write(text)
-PY
+    python3 scripts/release-files.py nfo docs/quillarion.nfo.in "$version" "$commit" \
+        "$(quill_glibc_version "$stage/quillarion")" > "$stage/quillarion.nfo"
 }
 recording() {
     # The capture tool and the song renderer of the run build.
     local native=${QUILLARION_RUN_BUILD_DIR:-build-run}
-    mkdir -p "$native"
-    quill_configure run "$native" > "$native/release.log" 2>&1
-    cmake --build "$native" -j"$(nproc)" --target quillarion-capture xmrender >> "$native/release.log" 2>&1 ||
-        { tail -40 "$native/release.log"; exit 1; }
+    QUILL_TARGETS="quillarion-capture xmrender" quill_build run "$native"
     # One pass: as long as xmrender's render up to where the song repeats, the last two seconds
     # of it fading out.
     "$native/tools/xmrender/xmrender" --pass -o "$native/pass.wav" > /dev/null
     local seconds
-    seconds=$(python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())' \
-        "$native/pass.wav")
+    seconds=$(python3 scripts/release-files.py seconds "$native/pass.wav")
     "$native/tools/capture/quillarion-capture" --fps 60 --seconds "$seconds" --fade-out 2 \
         --out "$stage/quillarion.mp4"
 }
@@ -124,23 +108,9 @@ pack() {
     files+=(SHA256SUMS)
     # Stored in the order given, dated the commit's time (UTC), readable by all and the two
     # programs runnable; deflated at a fixed level, so that the same files make the same archive.
-    python3 - "$archive" "$stage" "$stamp" "${files[@]}" << 'PY'
-import sys, time, zipfile
-archive, stage, stamp, names = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
-date = max(time.gmtime(stamp)[:6], (1980, 1, 1, 0, 0, 0))
-with zipfile.ZipFile(archive, "w") as out:
-    for name in names:
-        info = zipfile.ZipInfo(name, date_time=date)
-        info.create_system = 3  # Unix
-        mode = 0o755 if name in ("quillarion", "quillarion.exe") else 0o644
-        info.external_attr = (0o100000 | mode) << 16
-        info.compress_type = zipfile.ZIP_DEFLATED
-        with open(f"{stage}/{name}", "rb") as f:
-            out.writestr(info, f.read(), compresslevel=9)
-PY
+    python3 scripts/release-files.py zip "$archive" "$stage" "$stamp" "${files[@]}"
 }
 run_step "Archive: $archive" pack
 
 echo "== $archive: $(stat -c %s "$archive") bytes, made in $((SECONDS - started)) s"
-python3 -c 'import sys, zipfile
-for i in zipfile.ZipFile(sys.argv[1]).infolist(): print(f"{i.file_size:>12}  {i.compress_size:>12}  {i.filename}")' "$archive"
+python3 scripts/release-files.py list "$archive"

@@ -1,45 +1,61 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite, complete on a fresh Debian 12 machine:
-#   0. the source layout against .clang-format,
-#   1. the test suite under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
-#   2. the playback-thread tests under ThreadSanitizer (clang),
-#   3. a short run of each fuzz target from its seed corpus,
-#   4. the normal build (g++, warnings as errors) with the whole test suite,
-#   5. the Windows cross-build (mingw-w64) with its suites and the intro end to end under Wine,
-#   6. the web build (Emscripten) with its page in headless Chromium and headless Firefox,
-#   7. the release archive's quick form (scripts/release.sh --no-video), made twice, with the
-#      Linux program in it run end to end.
-# QUILLARION_QUICK=1 runs only steps 4 to 7; QUILLARION_WINDOWS=0 leaves out steps 5 and 7,
-# QUILLARION_WEB=0 steps 6 and 7.
+# Builds everything and runs the whole test suite, complete on a fresh Debian 12 machine. Every
+# check is a ctest test; this is the list of trees to build and labels to run, one stage each:
+#   Format        the sources against .clang-format                  (build: -L format)
+#   ASan+UBSan    every suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan)
+#   TSan          the playback-thread tests under ThreadSanitizer    (build-tsan)
+#   Fuzz          each fuzz target for 30 s from its seed corpus     (build: -L fuzz, in build-fuzz)
+#   Normal        the normal build (g++, warnings as errors) and its suites (build)
+#   Windows       the mingw-w64 cross-build, its suites and the intro under Wine
+#                                                                    (build: -L windows, in build-windows)
+#   Web           the web build's page in headless Chromium and Firefox (build: -L web, in build-web)
+#   Release       the release's quick archive, made twice, its Linux program run end to end
+#                                                                    (build: -L release)
+# and at the end how long each stage took. QUILLARION_QUICK=1 runs only Format, Normal, Windows,
+# Web and Release; QUILLARION_WINDOWS=0 leaves out Windows and Release, QUILLARION_WEB=0 Web and
+# Release. QUILLARION_BUILD_DIR names the normal build (default build; the others are beside it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
 
-if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
-    bash scripts/install-deps.sh run test windows
-else
-    bash scripts/install-deps.sh run test
-fi
+windows=${QUILLARION_WINDOWS:-1}
+web=${QUILLARION_WEB:-1}
+groups=(run test)
+[ "$windows" = 0 ] || groups+=(windows)
+[ "$web" = 0 ] || groups+=(web web-test)
+bash scripts/install-deps.sh "${groups[@]}"
 
 jobs=$(nproc)
 build=${QUILLARION_BUILD_DIR:-build}
-stage() { printf '\n=== %s\n' "$*"; }
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Configures one tree for a use (see scripts/configure.sh) and builds it quietly (only the
-# targets in $targets, if set); shows the log only when the build fails.
-build_tree() {
-    local kind=$1 dir=$2
-    shift 2
-    mkdir -p "$dir"
-    if ! { quill_configure "$kind" "$dir" "$@" && cmake --build "$dir" -j"$jobs" ${targets:+--target $targets}; } \
-        > "$dir/build.log" 2>&1; then
-        tail -40 "$dir/build.log"
-        return 1
-    fi
+# Each stage says what it is, then how long it took; the table at the end lists them all.
+times=()
+stage_name=""
+stage_began=$SECONDS
+stage() {
+    end_stage
+    stage_name=$1
+    stage_began=$SECONDS
+    printf '\n=== %s\n' "$2"
 }
+end_stage() {
+    [ -n "$stage_name" ] || return 0
+    local took=$((SECONDS - stage_began))
+    times+=("$(printf '%-12s %4d:%02d' "$stage_name" $((took / 60)) $((took % 60)))")
+    echo "--- $stage_name: ${took} s"
+    stage_name=""
+}
+summary() {
+    end_stage
+    printf '\n=== Time by stage (m:ss)\n'
+    printf '%s\n' "${times[@]}"
+    printf '%-12s %4d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60))
+}
+trap summary EXIT
 
-# Runs ctest on one tree; prints the summary, or every failure in full. Finding no test at
-# all is a failure.
+# Runs ctest on one tree; prints the summary, or every failure in full. Finding no test at all
+# is a failure.
 run_tests() {
     local dir=$1
     shift
@@ -51,22 +67,15 @@ run_tests() {
     fi
 }
 
-stage "Format"
-# Every source as .clang-format lays it out, the page's JavaScript too; lists the files that are not.
-unformatted=$(git ls-files '*.cpp' '*.h' '*.c' '*.js' | xargs clang-format --dry-run 2>&1 |
-    { grep -oE '^[^:]+\.(cpp|h|c|js)' || true; } | sort -u)
-if [ -n "$unformatted" ]; then
-    echo "not formatted (run: clang-format -i FILE):"
-    echo "$unformatted"
-    exit 1
-fi
-echo "all sources formatted"
+stage Format "Format: every source as .clang-format lays it out"
+# The normal build's tree holds every check; the format check needs it configured only.
+mkdir -p "$build"
+quill_configure test "$build" > "$build/configure.log" 2>&1 || { tail -40 "$build/configure.log"; exit 1; }
+run_tests "$build" -L '^format$'
 
 if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-
-    stage "AddressSanitizer + UndefinedBehaviorSanitizer"
-    CC=clang CXX=clang++ build_tree sanitize "$build-asan" -DQUILLARION_SANITIZE=address,undefined
+    stage ASan+UBSan "AddressSanitizer + UndefinedBehaviorSanitizer"
+    CC=clang CXX=clang++ quill_build sanitize "$build-asan" -DQUILLARION_SANITIZE=address,undefined
     # Every suite is leak-checked. Tests that run our programs as processes (label "process")
     # are not: those exit with SDL and the GL driver unloaded, leaving memory the leak checker
     # can no longer attribute; see tests/support/KeepLibraries.h.
@@ -75,65 +84,31 @@ if [ "${QUILLARION_QUICK:-0}" != 1 ]; then
     ASAN_OPTIONS=detect_leaks=1 run_tests "$build-asan" -LE process
     ASAN_OPTIONS=detect_leaks=0 run_tests "$build-asan" -L process
 
-    stage "ThreadSanitizer: playback thread"
-    CC=clang CXX=clang++ targets="music_tests reliability_tests device_replaced_tests" build_tree sanitize "$build-tsan" \
+    stage TSan "ThreadSanitizer: playback thread"
+    CC=clang CXX=clang++ QUILL_TARGETS="music_tests reliability_tests device_replaced_tests" quill_build sanitize "$build-tsan" \
         -DQUILLARION_SANITIZE=thread -DQUILLARION_TEST_DIRS="music;reliability"
     TSAN_OPTIONS=halt_on_error=1:history_size=7 run_tests "$build-tsan" -R '^(Output|Music|Playback|DeviceReplaced)'
 
-    stage "Fuzz targets, 30 s each"
-    QUILLARION_FUZZ_BUILD_DIR="$build-fuzz" bash scripts/fuzz.sh 30 > "$build-fuzz.log" 2>&1 ||
-        { tail -40 "$build-fuzz.log"; exit 1; }
-    grep -E '^==|DONE|stat::(number_of_executed_units|average_exec_per_sec)' "$build-fuzz.log"
+    stage Fuzz "Fuzz targets, 30 s each"
+    run_tests "$build" -L '^fuzz$'
+    grep -E '^#[0-9]+[[:space:]]+DONE|stat::(number_of_executed_units|average_exec_per_sec)' "$build"-fuzz/*_fuzz.log
 fi
 
-stage "Build and test"
-build_tree test "$build"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs"
+stage Normal "Build and test"
+quill_build test "$build"
+run_tests "$build" -LE '^(format|fuzz|windows|web|release)$'
 
-if [ "${QUILLARION_WINDOWS:-1}" != 0 ]; then
-    stage "Windows: cross-build, and the suites and the intro under Wine"
-    windows="$build-windows"
-    mkdir -p "$windows"
-    # The build's own Wine prefix, made once before any test program runs in it.
-    WINEPREFIX="$(pwd)/$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i \
-        > "$windows/wineboot.log" 2>&1 || { tail -20 "$windows/wineboot.log"; exit 1; }
-    # The wave-out stream under Wine must equal the render of this build's xmrender.
-    # The intro's screenshots must show the frame of this build's capture tool.
-    QUILLARION_WINDOWS_BUILD_DIR="$windows" QUILLARION_WINDOWS_TARGETS=all \
-        QUILLARION_WINDOWS_CMAKE_ARGS="-DQUILLARION_LINUX_XMRENDER=$(pwd)/$build/tools/xmrender/xmrender -DQUILLARION_LINUX_CAPTURE=$(pwd)/$build/tools/capture/quillarion-capture" \
-        bash scripts/build-windows.sh
-    status=0
-    # Under Wine a test can fail for Wine's sake: a lost server, or a desktop that does not come
-    # up on a loaded machine. A failed test runs once more; a fault of ours fails both times.
-    run_tests "$windows" --repeat until-pass:2 || status=$?
-    WINEPREFIX="$(pwd)/$windows/wineprefix" wineserver -k 2>/dev/null || true
-    [ $status = 0 ] || exit $status
+if [ "$windows" != 0 ]; then
+    stage Windows "Windows: cross-build, and the suites and the intro under Wine"
+    run_tests "$build" -L '^windows$'
 fi
 
-if [ "${QUILLARION_WEB:-1}" != 0 ]; then
-    stage "Web: the page in headless Chromium and Firefox, against the native frames and sound"
-    bash scripts/install-deps.sh web web-test
-    web="$build-web"
-    QUILLARION_WEB_BUILD_DIR="$web" QUILLARION_CAPTURE="$build/tools/capture/quillarion-capture" \
-        bash scripts/build-web.sh
-    # The drivers themselves first, on a fixture page of their own.
-    /usr/bin/python3 tests/web/driver_test.py
-    # The normal build's capture tool and song renderer make what the page must match; the
-    # screenshots of each way the page shows stay in out/web-test/.
-    for engine in chromium firefox; do
-        /usr/bin/python3 tests/web/page_test.py --engine "$engine" --page out/web --work "$web/test" \
-            --capture "$build/tools/capture/quillarion-capture" --xmrender "$build/tools/xmrender/xmrender" \
-            --shots out/web-test --diff-picture out/web-test/frame-diff.png
-    done
-    # The page's own OpenGL layer, call by call against Mesa, its size and its time per frame.
-    /usr/bin/python3 tests/web/gl_layer_test.py --cases-native "$build/tests/web/glcases/gl_cases" \
-        --web-build "$web" --page out/web --work "$web/gltest"
+if [ "$web" != 0 ]; then
+    stage Web "Web: the page in headless Chromium and Firefox, against the native frames and sound"
+    run_tests "$build" -L '^web$'
 fi
 
-if [ "${QUILLARION_WINDOWS:-1}" != 0 ] && [ "${QUILLARION_WEB:-1}" != 0 ]; then
-    stage "Release: the quick archive, made twice"
-    # From the Windows and web builds above, with the normal build's capture tool for the preview.
-    QUILLARION_WINDOWS_BUILD_DIR="$build-windows" QUILLARION_WEB_BUILD_DIR="$build-web" \
-        QUILLARION_CAPTURE="$build/tools/capture/quillarion-capture" \
-        bash tests/scripts/release_test.sh "$(pwd)/$build/tests/e2e/quill_close_request"
+if [ "$windows" != 0 ] && [ "$web" != 0 ]; then
+    stage Release "Release: the quick archive, made twice"
+    run_tests "$build" -L '^release$'
 fi

@@ -10,11 +10,9 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$repo"
+source scripts/program-facts.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# The exe's size limit in bytes: 150 KB.
-ExeSizeLimit=153600
 
 fail() {
     echo "FAIL: $*"
@@ -68,8 +66,8 @@ linux=$work/unpacked/quillarion
 needed=$(readelf -d "$linux" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
 [ "$needed" = "ld-linux-x86-64.so.2 libGL.so.1 libGLU.so.1 libSDL2-2.0.so.0 libc.so.6 libm.so.6 " ] ||
     fail "the Linux program needs: $needed"
-glibc=$(objdump -T "$linux" | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -1)
-grep -q "C library ${glibc#GLIBC_} or later" "$nfo" || fail "the .nfo does not say the C library it needs ($glibc)"
+glibc=$(quill_glibc_version "$linux")
+grep -q "C library $glibc or later" "$nfo" || fail "the .nfo does not say the C library it needs ($glibc)"
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
     bash "$repo/tests/e2e/intro_e2e.sh" "$linux" "$close_tool" escape > "$work/linux-e2e.log" 2>&1 ||
     { cat "$work/linux-e2e.log"; fail "the Linux program from the archive did not run end to end"; }
@@ -99,5 +97,6 @@ diff <(git ls-tree -r --name-only HEAD | LC_ALL=C sort) <(cd "$source_dir" && fi
 [ -x "$work/source-build/shell/quillarion" ] || fail "the source archive's build made no intro"
 
 size=$(stat -c %s "$work/unpacked/quillarion.exe")
-[ "$size" -le $ExeSizeLimit ] || fail "quillarion.exe is $size bytes, over $ExeSizeLimit"
-echo "release: $(stat -c %s "$archive") bytes, the same twice; quillarion.exe $size bytes; quillarion needs $needed($glibc)"
+[ "$size" -le "$quill_exe_size_limit" ] || fail "quillarion.exe is $size bytes, over $quill_exe_size_limit"
+echo "release: $(stat -c %s "$archive") bytes, the same twice; quillarion.exe $size bytes (limit $quill_exe_size_limit);" \
+     "quillarion needs $needed(C library $glibc)"
