@@ -18,7 +18,7 @@ if ! { quill_configure run "$build" -DQUILLARION_TOOLS=OFF -DOpenGL_GL_PREFERENC
     tail -40 "$build/build.log"
     exit 1
 fi
-strip -o out/linux/quillarion "$build/shell/quillarion"
+strip -o out/linux/quillarion "$build/program/quillarion"
 
 # The libraries every desktop Linux has: SDL2, OpenGL and GLU, and the C library (with its
 # maths library and its loader, which the linked-in exception unwinder asks where code lies).
