@@ -5,23 +5,20 @@
 // elsewhere the plain set is the only one.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
 
-std::vector<const ScaleKernelSet*> AvailableScaleKernels()
+// Not through AvailableScaleKernels: the program then links no list and no plain set it does
+// not use.
+const ScaleKernelSet& FastestScaleKernels()
 {
-    return {&ScaleKernelsSse2, &ScaleKernelsPlain};
+    return ScaleKernelsSse2;
 }
 
 #else
 
-std::vector<const ScaleKernelSet*> AvailableScaleKernels()
+const ScaleKernelSet& FastestScaleKernels()
 {
-    return {&ScaleKernelsPlain};
+    return ScaleKernelsPlain;
 }
 
 #endif
-
-const ScaleKernelSet& FastestScaleKernels()
-{
-    return *AvailableScaleKernels().front();
-}
 
 const ScaleKernelSet* scaleKernels = &FastestScaleKernels();

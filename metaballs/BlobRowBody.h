@@ -3,6 +3,8 @@
 // computes L::Points consecutive points at a time:
 //   L::Value                   L::Points floats
 //   L::Load(const float*), L::Store(float*, Value), L::Same(float), L::Zero()
+//   L::LoadFirst(const float*, n), L::StoreFirst(float*, Value, n): the first n < L::Points
+//   lanes alone (the others load as 0 and are not stored), for a row's last partial group
 //   L::Sub, L::Mul, L::Add, L::Div (lane by lane), L::Max(a, b) (a > b ? a : b, so b when
 //   either is NaN)
 // Every width does the same operations on the same values in the same order as BlobField, so
@@ -43,8 +45,8 @@ template <class L> inline typename L::Value Points(const RowBlob (&row)[BlobCoun
     return value;
 }
 
-// The whole row, L::Points at a time; a last partial group is computed on a padded copy and
-// only its real points are stored.
+// The whole row, L::Points at a time; of a last partial group only the real points are read
+// and stored.
 template <class L> void Row(float x, float y, const float* z, int count, float* values)
 {
     RowBlob row[BlobCount];
@@ -52,13 +54,6 @@ template <class L> void Row(float x, float y, const float* z, int count, float* 
     int k = 0;
     for (; k + L::Points <= count; k += L::Points)
         L::Store(values + k, Points<L>(row, L::Load(z + k)));
-    if (k < count) {
-        alignas(32) float zPadded[L::Points] = {};
-        alignas(32) float valuesPadded[L::Points];
-        for (int i = 0; k + i < count; ++i)
-            zPadded[i] = z[k + i];
-        L::Store(valuesPadded, Points<L>(row, L::Load(zPadded)));
-        for (int i = 0; k + i < count; ++i)
-            values[k + i] = valuesPadded[i];
-    }
+    if (k < count)
+        L::StoreFirst(values + k, Points<L>(row, L::LoadFirst(z + k, count - k)), count - k);
 }

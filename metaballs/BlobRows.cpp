@@ -7,26 +7,21 @@
 // set is the only one.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
 
-std::vector<const BlobRowSet*> AvailableBlobRows()
+// Asked of the processor directly, not through AvailableBlobRows: the program then links no
+// list and no plain set it does not use.
+const BlobRowSet& FastestBlobRows()
 {
-    if (platform::ProcessorHasAvx())
-        return {&BlobRowsAvx, &BlobRowsSse2, &BlobRowsPlain};
-    return {&BlobRowsSse2, &BlobRowsPlain};
+    return platform::ProcessorHasAvx() ? BlobRowsAvx : BlobRowsSse2;
 }
 
 #else
 
-std::vector<const BlobRowSet*> AvailableBlobRows()
+const BlobRowSet& FastestBlobRows()
 {
-    return {&BlobRowsPlain};
+    return BlobRowsPlain;
 }
 
 #endif
-
-const BlobRowSet& FastestBlobRows()
-{
-    return *AvailableBlobRows().front();
-}
 
 const BlobRowSet* blobRows = &FastestBlobRows();
 

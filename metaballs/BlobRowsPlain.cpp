@@ -13,6 +13,9 @@ struct One {
     using Value = float;
     static Value Load(const float* p) { return *p; }
     static void Store(float* p, Value v) { *p = v; }
+    // A row has no partial group of one point.
+    static Value LoadFirst(const float* p, int) { return *p; }
+    static void StoreFirst(float* p, Value v, int) { *p = v; }
     static Value Same(float v) { return v; }
     static Value Zero() { return 0.0f; }
     static Value Sub(Value a, Value b) { return a - b; }

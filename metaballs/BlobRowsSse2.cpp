@@ -15,6 +15,20 @@ struct Four {
     using Value = __m128;
     static Value Load(const float* p) { return _mm_loadu_ps(p); }
     static void Store(float* p, Value v) { _mm_storeu_ps(p, v); }
+    static Value LoadFirst(const float* p, int n)
+    {
+        alignas(16) float padded[4] = {};
+        for (int i = 0; i < n; ++i)
+            padded[i] = p[i];
+        return _mm_load_ps(padded);
+    }
+    static void StoreFirst(float* p, Value v, int n)
+    {
+        alignas(16) float padded[4];
+        _mm_store_ps(padded, v);
+        for (int i = 0; i < n; ++i)
+            p[i] = padded[i];
+    }
     static Value Same(float v) { return _mm_set1_ps(v); }
     static Value Zero() { return _mm_setzero_ps(); }
     static Value Sub(Value a, Value b) { return _mm_sub_ps(a, b); }
