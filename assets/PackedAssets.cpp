@@ -1,5 +1,6 @@
 #include "assets/PackedAssets.h"
 
+#include "base/ByteOrder.h"
 #include "assets/Inflate.h"
 
 namespace {
@@ -7,24 +8,13 @@ namespace {
 // The built-in assets are far below this; a larger claim is a malformed header.
 constexpr uint32_t MaxUnpackedSize = 16u << 20;
 
-uint32_t Read16(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-void Put16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
 }  // namespace
 
 std::vector<uint8_t> UnpackAsset(const uint8_t* packed, size_t size)
 {
     if (!packed || size < PackedSizeBytes)
         return {};
-    const uint32_t unpacked = Read16(packed) | Read16(packed + 2) << 16;
+    const uint32_t unpacked = ReadLe32(packed);
     if (unpacked > MaxUnpackedSize)
         return {};
     std::vector<uint8_t> bytes(unpacked);
@@ -38,8 +28,8 @@ GifPicture PictureFromBytes(const std::vector<uint8_t>& bytes)
     GifPicture picture;
     if (bytes.size() < PictureHeaderBytes)
         return picture;
-    const uint32_t width = Read16(bytes.data()), height = Read16(bytes.data() + 2);
-    const uint32_t paletteBytes = Read16(bytes.data() + 4);
+    const uint32_t width = ReadLe16(bytes.data()), height = ReadLe16(bytes.data() + 2);
+    const uint32_t paletteBytes = ReadLe16(bytes.data() + 4);
     if (bytes.size() != PictureHeaderBytes + paletteBytes + size_t(width) * height)
         return picture;
     const auto palette = bytes.begin() + PictureHeaderBytes;
@@ -53,9 +43,9 @@ GifPicture PictureFromBytes(const std::vector<uint8_t>& bytes)
 std::vector<uint8_t> PictureToBytes(const GifPicture& picture)
 {
     std::vector<uint8_t> out;
-    Put16(out, uint32_t(picture.width));
-    Put16(out, uint32_t(picture.height));
-    Put16(out, uint32_t(picture.palette.size()));
+    AppendLe16(out, uint16_t(picture.width));
+    AppendLe16(out, uint16_t(picture.height));
+    AppendLe16(out, uint16_t(picture.palette.size()));
     out.insert(out.end(), picture.palette.begin(), picture.palette.end());
     out.insert(out.end(), picture.indices.begin(), picture.indices.end());
     return out;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ByteOrder.h"
+
 // Reads the GIF87a subset that the built-in images use: one image, a global or a
 // local colour table, no extension blocks. The interlace flag is ignored: rows are
 // filled in the order in which they arrive. Every read is checked against the
@@ -442,11 +444,6 @@ bool DecodeFast(const uint8_t* data, size_t length, size_t pos, int minCodeSize,
     return true;
 }
 
-unsigned ReadWord(const uint8_t* p)
-{
-    return unsigned(p[0]) | unsigned(p[1]) << 8;
-}
-
 size_t TableEntries(uint8_t packed)
 {
     return size_t(2) << (packed & TableSizeMask);
@@ -480,8 +477,8 @@ int Decode(const uint8_t* data, size_t length, uint8_t** pixels, int16_t* width,
         std::puts("GIFDECODE :: No Image Descriptor");
         return GifNoImageDescriptor;
     }
-    const int w = int(ReadWord(data + pos + 5));
-    const int h = int(ReadWord(data + pos + 7));
+    const int w = int(ReadLe16(data + pos + 5));
+    const int h = int(ReadLe16(data + pos + 7));
     const uint8_t packed = data[pos + 9];
     pos += DescriptorSize;
     if (w == 0 || h == 0 || w > MaxDimension || h > MaxDimension)

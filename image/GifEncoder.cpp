@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ByteOrder.h"
+
 namespace {
 
 constexpr int MaxCodeBits = 12;
@@ -12,12 +14,6 @@ constexpr uint8_t InterlaceFlag = 0x40;
 constexpr uint8_t ImageSeparator = 0x2C;
 constexpr uint8_t Trailer = 0x3B;
 constexpr size_t MaxSubBlock = 255;
-
-void PutWord(std::vector<uint8_t>& out, unsigned value)
-{
-    out.push_back(uint8_t(value & 0xFF));
-    out.push_back(uint8_t(value >> 8));
-}
 
 // Smallest exponent s with 2^(s+1) >= entries.
 int TableExponent(size_t entries)
@@ -138,8 +134,8 @@ std::vector<uint8_t> EncodeGif(const GifPicture& picture, const GifEncodeOptions
         return {};
 
     std::vector<uint8_t> out = {'G', 'I', 'F', '8', '7', 'a'};
-    PutWord(out, unsigned(picture.width));
-    PutWord(out, unsigned(picture.height));
+    AppendLe16(out, uint16_t(picture.width));
+    AppendLe16(out, uint16_t(picture.height));
     // packed: table flag, colour resolution 8 bits, table size
     const uint8_t tableBits = uint8_t(0x70 | exponent);
     out.push_back(options.localTable ? 0x70 : uint8_t(ColourTableFlag | tableBits));
@@ -149,10 +145,10 @@ std::vector<uint8_t> EncodeGif(const GifPicture& picture, const GifEncodeOptions
         PutTable(out, picture.palette, exponent);
 
     out.push_back(ImageSeparator);
-    PutWord(out, 0);
-    PutWord(out, 0);
-    PutWord(out, unsigned(picture.width));
-    PutWord(out, unsigned(picture.height));
+    AppendLe16(out, 0);
+    AppendLe16(out, 0);
+    AppendLe16(out, uint16_t(picture.width));
+    AppendLe16(out, uint16_t(picture.height));
     uint8_t packed = options.interlaceFlag ? InterlaceFlag : 0;
     if (options.localTable)
         packed |= uint8_t(ColourTableFlag | exponent);

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "image/ScaleKernels.h"
 
 // The box filter works on 16-bit components (a byte b counts as b * 257) in single
 // precision: each output pixel covers a box of the input, and every input pixel the box
@@ -18,12 +17,6 @@ namespace {
 constexpr int Components = 3;
 constexpr int ByteToWide = 257;  // 0..255 to 0..65535
 constexpr int WideToByte = 8;    // back again: the top byte
-
-// One input row or column a box touches, and by how much.
-struct BoxStep {
-    int index;
-    float overlap;
-};
 
 // The boxes of all outputs along one axis, each a run of steps: box o has steps
 // [first[o], first[o + 1]).
@@ -126,42 +119,10 @@ void ScaleImageRgb(const uint8_t* in, int widthIn, int heightIn, uint8_t* out, i
             }
             lines[r] = line;
         }
-        // The box sums of the row first, then their quotients, which no longer wait on each
-        // other's sums.
-        for (int j = 0; j < widthOut; j++) {
-            const BoxStep* columnFirst = columns.steps.data() + columns.first[j];
-            const BoxStep* columnEnd = columns.steps.data() + columns.first[j + 1];
-            float area = 0.0f;
-#if defined(__SSE2__)
-            // The three components in three lanes of one vector (the fourth is spare).
-            __m128 totals = _mm_setzero_ps();
-            for (int r = 0; r < rowSteps; r++) {
-                const float* line = lines[r];
-                const float rowOverlap = rowFirst[r].overlap;
-                for (const BoxStep* c = columnFirst; c != columnEnd; c++) {
-                    const float overlap = c->overlap * rowOverlap;
-                    area += overlap;
-                    totals = _mm_add_ps(totals,
-                                        _mm_mul_ps(_mm_loadu_ps(line + c->index * Components), _mm_set1_ps(overlap)));
-                }
-            }
-            _mm_storeu_ps(&sums[4 * static_cast<size_t>(j)], totals);
-#else
-            float* total = &sums[4 * static_cast<size_t>(j)];
-            total[0] = total[1] = total[2] = 0.0f;
-            for (int r = 0; r < rowSteps; r++) {
-                const float* line = lines[r];
-                const float rowOverlap = rowFirst[r].overlap;
-                for (const BoxStep* c = columnFirst; c != columnEnd; c++) {
-                    const float overlap = c->overlap * rowOverlap;
-                    area += overlap;
-                    for (int k = 0; k < Components; k++)
-                        total[k] += line[c->index * Components + k] * overlap;
-                }
-            }
-#endif
-            areas[j] = area;
-        }
+        // The box sums of the row first (through the chosen kernel set), then their quotients,
+        // which no longer wait on each other's sums.
+        const BoxRow row{lines.data(), rowFirst, rowSteps, columns.steps.data(), columns.first.data(), widthOut};
+        scaleKernels->sumRow(row, sums.data(), areas.data());
         for (int j = 0; j < widthOut; j++)
             for (int k = 0; k < Components; k++)
                 *out++ = ToByte(sums[4 * static_cast<size_t>(j) + k], areas[j]);

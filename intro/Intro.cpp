@@ -25,7 +25,9 @@ constexpr int LogoTextureEdge = 1024;
 
 CIntro::CIntro(const char* title, unsigned width, unsigned height, bool fullscreen, platform::InstanceHandle instance,
                IntroOptions options)
-    : COpenGL(title, width, height, fullscreen, instance), clock(std::move(options.clock))
+    : COpenGL(title, width, height, fullscreen, instance),
+      clock(std::move(options.clock)),
+      metaballSurface(BlobGridCells, BlobIsoLevel, BlobField, BlobFieldRow)
 {
     LoadLogo();
     LoadMusic(options.playMusic);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include "intro/LayerState.h"
+#include "metaballs/BlobSurface.h"
 #include "shell/OpenGL.h"
 
 class CBitmapFont;
@@ -49,6 +50,8 @@ private:
     void ReleaseAssets();
 
     IntroClock clock;
+    // The metaball layer's surface, built with the intro (never before the entry point runs).
+    CBlobSurface metaballSurface;
     uint32_t startTime = 0;
     uint32_t elapsed = 0;
     CMusic* music = nullptr;

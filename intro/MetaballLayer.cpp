@@ -6,10 +6,6 @@
 
 namespace {
 
-// The intro's one surface, built before the entry point runs: its first sampling sees the
-// three blobs still together at the origin.
-CBlobSurface metaballSurface(BlobGridCells, BlobIsoLevel, BlobField, BlobFieldRow);
-
 // The object sits this far in front of the eye and turns one degree per this many ms.
 constexpr float ObjectDistance = 1.5f;
 constexpr float MillisecondsPerDegree = 10.0f;

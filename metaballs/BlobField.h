@@ -24,11 +24,10 @@ constexpr float BlobIsoLevel = 0.5f;
 
 // Sum over the blobs of strength^2 / (dz^4 + dy^4 + dx^4), in single precision.
 float BlobField(float x, float y, float z);
-// BlobField along a row, with the same operations in the same order, eight points at a time
-// where the processor has AVX and four (SSE2) or one at a time otherwise.
+// BlobField along a row, with the same operations in the same order, through the chosen row
+// set (metaballs/BlobRows.h: eight points at a time where the processor has AVX, four with
+// SSE2, one at a time otherwise).
 void BlobFieldRow(float x, float y, const float* z, int count, float* values);
-// The same without AVX, as BlobFieldRow runs it on processors that lack it.
-void BlobFieldRowNarrow(float x, float y, const float* z, int count, float* values);
 
 // Puts the centres where the motion law has them at angle a = elapsed / 10.
 void MoveBlobs(float a);

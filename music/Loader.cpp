@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "music/LoadedModule.h"
+#include "music/XmFile.h"
 
 // Files outside what the player can replay are mended here rather than refused, so that
 // songs from trackers keep playing; only a file with nothing to play is refused:
@@ -32,46 +34,19 @@
 
 namespace {
 
-constexpr char Signature[] = "Extended Module: ";
-constexpr int32_t SignatureLength = 17;
-constexpr int32_t HeaderOffset = 60;  // header size field, then the song header
 constexpr int32_t InstrumentNameAndType = 23;
-constexpr int32_t SampleHeaderBytes = 40;
 constexpr int32_t CreatedPatternRows = 64;
 constexpr int32_t MaxPatterns = OrderTableSize;
 constexpr int32_t MaxRows = 1024;
 constexpr int32_t MaxInstruments = 128;
-constexpr uint8_t FileKeyOffNote = 97;
 constexpr uint8_t MaxInstrumentNumber = 128;
 constexpr uint8_t MaxSampleVolume = 64;
-
-// Sample type bits.
-constexpr uint8_t TypeForwardLoop = 0x01;
-constexpr uint8_t TypePingPongLoop = 0x02;
-constexpr uint8_t TypeSixteenBit = 0x10;
-
-// Packed-cell flag bits.
-constexpr uint8_t PackedCell = 0x80;
-constexpr uint8_t PackedNote = 0x01;
-constexpr uint8_t PackedInstrument = 0x02;
-constexpr uint8_t PackedVolume = 0x04;
-constexpr uint8_t PackedEffect = 0x08;
-constexpr uint8_t PackedParam = 0x10;
 
 // What the stream cannot deliver reads as zero.
 int32_t ReadBytes(StreamFile* file, void* buffer, int32_t count)
 {
     memset(buffer, 0, size_t(count));
     return StreamRead(buffer, count, file);
-}
-
-uint16_t Le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16;
 }
 
 uint8_t ReadU8(StreamFile* file)
@@ -84,13 +59,13 @@ uint16_t ReadU16(StreamFile* file)
 {
     uint8_t b[2];
     ReadBytes(file, b, 2);
-    return Le16(b);
+    return ReadLe16(b);
 }
 uint32_t ReadU32(StreamFile* file)
 {
     uint8_t b[4];
     ReadBytes(file, b, 4);
-    return Le32(b);
+    return ReadLe32(b);
 }
 
 void SeekTo(StreamFile* file, int64_t position)
@@ -110,16 +85,16 @@ bool ReadCell(StreamFile* file, XmCell& cell)
     if (StreamRead(&b, 1, file) != 1)
         return false;
     cell = XmCell{};
-    if (b & PackedCell) {
-        if (b & PackedNote)
+    if (b & XmPackedCell) {
+        if (b & XmPackedNote)
             cell.note = ReadU8(file);
-        if (b & PackedInstrument)
+        if (b & XmPackedInstrument)
             cell.instrument = ReadU8(file);
-        if (b & PackedVolume)
+        if (b & XmPackedVolume)
             cell.volume = ReadU8(file);
-        if (b & PackedEffect)
+        if (b & XmPackedEffect)
             cell.effect = ReadU8(file);
-        if (b & PackedParam)
+        if (b & XmPackedParam)
             cell.param = ReadU8(file);
     } else {
         cell.note = b;
@@ -128,9 +103,9 @@ bool ReadCell(StreamFile* file, XmCell& cell)
         cell.effect = ReadU8(file);
         cell.param = ReadU8(file);
     }
-    if (cell.note == FileKeyOffNote)
+    if (cell.note == XmKeyOffNote)
         cell.note = KeyOffNote;
-    else if (cell.note > FileKeyOffNote)
+    else if (cell.note > XmKeyOffNote)
         cell.note = 0;
     if (cell.instrument > MaxInstrumentNumber)
         cell.instrument = 0;
@@ -193,7 +168,7 @@ void ReadEnvelope(StreamFile* file, XmEnvelopePoint* points)
     uint8_t b[EnvelopePointsInFile * 4];
     ReadBytes(file, b, sizeof b);
     for (int i = 0; i < EnvelopePointsInFile; ++i)
-        points[i] = {Le16(b + 4 * i), Le16(b + 4 * i + 2)};
+        points[i] = {ReadLe16(b + 4 * i), ReadLe16(b + 4 * i + 2)};
 }
 
 // Keeps the point count within the stored points and every index on a point.
@@ -230,7 +205,7 @@ void ReadInstrumentHeader(XmInstrument& ins, StreamFile* file)
     ins.autoVibratoSweep = b[11];
     ins.autoVibratoDepth = b[12];
     ins.autoVibratoRate = b[13];
-    ins.fadeout = uint16_t(Le16(b + 14) * 2);
+    ins.fadeout = uint16_t(ReadLe16(b + 14) * 2);
     ClampEnvelope(ins.volumePointCount, ins.volumeSustainPoint, ins.volumeLoopStart, ins.volumeLoopEnd,
                   ins.volumeEnvelopeFlags);
     ClampEnvelope(ins.panningPointCount, ins.panningSustainPoint, ins.panningLoopStart, ins.panningLoopEnd,
@@ -255,12 +230,12 @@ void ClipLoop(XmSample& s)
 // Reads one 40-byte sample header; returns the data's byte length as the file declares it.
 uint32_t ReadSampleHeader(XmSample& s, StreamFile* file)
 {
-    uint8_t h[SampleHeaderBytes];
-    ReadBytes(file, h, SampleHeaderBytes);
-    const uint32_t bytes = Le32(h);
+    uint8_t h[XmSampleHeaderSize];
+    ReadBytes(file, h, XmSampleHeaderSize);
+    const uint32_t bytes = ReadLe32(h);
     s.length = bytes;
-    s.loopStart = Le32(h + 4);
-    s.loopLength = Le32(h + 8);
+    s.loopStart = ReadLe32(h + 4);
+    s.loopLength = ReadLe32(h + 8);
     s.volume = std::min(h[12], MaxSampleVolume);
     s.finetune = int8_t(h[13]);
     const uint8_t type = h[14];
@@ -269,11 +244,11 @@ uint32_t ReadSampleHeader(XmSample& s, StreamFile* file)
 
     s.loopKind = LoopNone;
     s.bitsPerSample = 8;
-    if (type & TypeForwardLoop)
+    if (type & XmSampleForwardLoop)
         s.loopKind = LoopForward;
-    if (type & TypePingPongLoop)
+    if (type & XmSamplePingPongLoop)
         s.loopKind = LoopPingPong;
-    if (type & TypeSixteenBit)
+    if (type & XmSampleSixteenBit)
         s.bitsPerSample = 16;
     if (s.loopKind == LoopNone) {
         s.loopStart = 0;
@@ -315,7 +290,7 @@ bool ReadSampleData(XmSample& s, uint32_t declaredBytes, StreamFile* file, int64
         }
         StreamRead(scratch, int32_t(int64_t(s.length) * bytesPerSample), file);
         for (uint32_t i = 0; i < s.length; ++i)
-            s.data[i] = bytesPerSample == 1 ? int16_t(scratch[i] << 8) : int16_t(Le16(scratch + 2 * i));
+            s.data[i] = bytesPerSample == 1 ? int16_t(scratch[i] << 8) : int16_t(ReadLe16(scratch + 2 * i));
         free(scratch);
         s.bitsPerSample = 16;
 
@@ -394,32 +369,32 @@ bool ParseModule(XmModule* module, StreamFile* file)
     const int64_t streamEnd = StreamTell(file);
 
     StreamSeek(file, 0, SeekFromStart);
-    char signature[SignatureLength];
-    ReadBytes(file, signature, SignatureLength);
-    if (memcmp(signature, Signature, SignatureLength) != 0)
+    char signature[XmSignatureLength];
+    ReadBytes(file, signature, XmSignatureLength);
+    if (memcmp(signature, XmSignature, XmSignatureLength) != 0)
         return false;
     module->initialGlobalVolume = 64;
 
-    StreamSeek(file, HeaderOffset, SeekFromStart);
+    StreamSeek(file, XmHeaderOffset, SeekFromStart);
     uint8_t h[20];
     ReadBytes(file, h, sizeof h);
-    const uint32_t headerSize = Le32(h);
-    const int32_t songLength = std::clamp<int32_t>(Le16(h + 4), 1, OrderTableSize);
-    const int32_t restart = Le16(h + 6);
-    const int32_t fileChannels = Le16(h + 8);
-    const int32_t filePatterns = Le16(h + 10);
-    const int32_t fileInstruments = Le16(h + 12);
+    const uint32_t headerSize = ReadLe32(h);
+    const int32_t songLength = std::clamp<int32_t>(ReadLe16(h + 4), 1, OrderTableSize);
+    const int32_t restart = ReadLe16(h + 6);
+    const int32_t fileChannels = ReadLe16(h + 8);
+    const int32_t filePatterns = ReadLe16(h + 10);
+    const int32_t fileInstruments = ReadLe16(h + 12);
     if (fileChannels == 0)
         return false;
     module->songLength = int16_t(songLength);
     module->restartPosition = int16_t(restart < songLength ? restart : 0);
     module->channelCount = int16_t(std::min(fileChannels, MaxChannels));
     module->instrumentCount = int16_t(std::min(fileInstruments, MaxInstruments));
-    module->flags = Le16(h + 14);
-    module->initialSpeed = int16_t(Le16(h + 16));
-    module->initialBpm = int16_t(Le16(h + 18));
+    module->flags = ReadLe16(h + 14);
+    module->initialSpeed = int16_t(ReadLe16(h + 16));
+    module->initialBpm = int16_t(ReadLe16(h + 18));
     ReadBytes(file, module->orderTable, OrderTableSize);
-    SeekTo(file, int64_t(HeaderOffset) + headerSize);
+    SeekTo(file, int64_t(XmHeaderOffset) + headerSize);
 
     int32_t highest = 0;
     for (int32_t i = 0; i < songLength; ++i)

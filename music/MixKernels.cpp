@@ -7,26 +7,21 @@
 // is the only one.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
 
-std::vector<const MixKernelSet*> AvailableMixKernels()
+// Asked of the processor directly, not through AvailableMixKernels: the program then links no
+// list it does not use.
+const MixKernelSet& FastestMixKernels()
 {
-    if (platform::ProcessorHasAvx2())
-        return {&MixKernelsAvx2, &MixKernelsSse2, &MixKernelsPlain};
-    return {&MixKernelsSse2, &MixKernelsPlain};
+    return platform::ProcessorHasAvx2() ? MixKernelsAvx2 : MixKernelsSse2;
 }
 
 #else
 
-std::vector<const MixKernelSet*> AvailableMixKernels()
+const MixKernelSet& FastestMixKernels()
 {
-    return {&MixKernelsPlain};
+    return MixKernelsPlain;
 }
 
 #endif
-
-const MixKernelSet& FastestMixKernels()
-{
-    return *AvailableMixKernels().front();
-}
 
 const MixKernelSet* mixKernels = &FastestMixKernels();
 

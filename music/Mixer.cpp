@@ -81,7 +81,7 @@ void SetUpRamp(MixVoice& v)
     const int32_t dRight = v.gainRight - (v.appliedRight >> 8);
     v.rampIncLeft = dLeft ? float(dLeft) * (1.0f / GainScale) * rampReciprocal : 0.0f;
     v.rampIncRight = dRight ? float(dRight) * (1.0f / GainScale) * rampReciprocal : 0.0f;
-    v.rampRemaining = (dLeft || dRight) ? rampSamples : 0;
+    v.rampRemaining = (dLeft || dRight) ? rampFrames : 0;
 }
 
 // Takes a position that has reached the loop point back into the loop. False when the
@@ -413,26 +413,26 @@ void ApplyBpm(XmModule* module, int bpm)
 void FillBlock()
 {
     XmModule* module = currentModule;
-    if (!module || !mixBuffer || !pcmRing || blockSamples <= 0)
+    if (!module || !mixBuffer || !pcmRing || blockFrames <= 0)
         return;
-    float* mix = mixBuffer + size_t(2) * size_t(fillIndex) * size_t(blockSamples);
-    memset(mix, 0, sizeof(float) * 2 * size_t(blockSamples));
+    float* mix = mixBuffer + size_t(2) * size_t(fillIndex) * size_t(blockFrames);
+    memset(mix, 0, sizeof(float) * 2 * size_t(blockFrames));
 
     int32_t tickLeft = module->tickSamplesLeft;
-    for (int32_t done = 0; done < blockSamples;) {
+    for (int32_t done = 0; done < blockFrames;) {
         if (tickLeft <= 0) {
             if (module->tickHandler)
                 module->tickHandler(module);
             tickLeft = std::max(module->samplesPerTick, 1);
         }
-        const int32_t n = std::min(tickLeft, blockSamples - done);
+        const int32_t n = std::min(tickLeft, blockFrames - done);
         MixVoices(mix + 2 * done, n);
         tickLeft -= n;
         done += n;
     }
     module->tickSamplesLeft = tickLeft;
 
-    ClipToPcm16(pcmRing + size_t(2) * size_t(fillIndex) * size_t(blockSamples), mix, blockSamples);
+    ClipToPcm16(pcmRing + size_t(2) * size_t(fillIndex) * size_t(blockFrames), mix, blockFrames);
     if (++fillIndex >= blockCount)
         fillIndex = 0;
 }

@@ -42,10 +42,10 @@ void RenderOffline(int16_t* out, int32_t frames)
         if (framesLeft == 0) {
             renderedBlock = fillIndex;
             FillBlock();
-            framesLeft = blockSamples;
+            framesLeft = blockFrames;
         }
         const int32_t n = std::min(frames, framesLeft);
-        const int32_t firstFrame = renderedBlock * blockSamples + (blockSamples - framesLeft);
+        const int32_t firstFrame = renderedBlock * blockFrames + (blockFrames - framesLeft);
         memcpy(out, pcmRing + 2 * size_t(firstFrame), sizeof(int16_t) * 2 * size_t(n));
         out += 2 * n;
         frames -= n;

@@ -68,7 +68,7 @@ bool StartPlayback(XmModule* module)
         FillBlock();
     while (fillIndex != 0);
 
-    openDevice->Write(pcmRing, uint32_t(ringSamples) * BytesPerFrame);
+    openDevice->Write(pcmRing, uint32_t(ringFrames) * BytesPerFrame);
     stopRequested = false;
     playbackThread = platform::StartRefill(PlaybackThread, PollDevice);
     if (!playbackThread) {
@@ -80,15 +80,15 @@ bool StartPlayback(XmModule* module)
 
 void RefillPlayedBlocks(uint32_t devicePosition)
 {
-    if (!currentModule || !pcmRing || !mixBuffer || ringSamples <= 0 || blockSamples <= 0)
+    if (!currentModule || !pcmRing || !mixBuffer || ringFrames <= 0 || blockFrames <= 0)
         return;
     const int32_t step = int32_t(devicePosition - lastDevicePosition);
     if (step > 0) {
         bytesPlayed += uint32_t(step);
         lastDevicePosition = devicePosition;
     }
-    const int64_t frameInRing = int64_t((bytesPlayed / BytesPerFrame) % uint64_t(ringSamples));
-    const int32_t playBlock = int32_t(frameInRing / blockSamples);
+    const int64_t frameInRing = int64_t((bytesPlayed / BytesPerFrame) % uint64_t(ringFrames));
+    const int32_t playBlock = int32_t(frameInRing / blockFrames);
     // Everything behind the play position, oldest first; never the block being played.
     while (fillIndex != playBlock) {
         mixingBlock = true;

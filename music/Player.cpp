@@ -4,10 +4,10 @@
 
 int32_t outputRate = PlaybackRate;
 
-int32_t blockSamples = 0;
-int32_t ringSamples = 0;
+int32_t blockFrames = 0;
+int32_t ringFrames = 0;
 int32_t blockCount = 0;
-int32_t rampSamples = 0;
+int32_t rampFrames = 0;
 float rampReciprocal = 0.0f;
 
 int16_t* pcmRing = nullptr;
@@ -26,8 +26,8 @@ void* mixAllocation = nullptr;  // mixBuffer lies inside, aligned
 
 bool AllocateRing()
 {
-    pcmRing = static_cast<int16_t*>(calloc(size_t(ringSamples) * 2, sizeof(int16_t)));
-    mixAllocation = calloc(1, size_t(ringSamples) * 2 * sizeof(float) + MixBufferSpareBytes);
+    pcmRing = static_cast<int16_t*>(calloc(size_t(ringFrames) * 2, sizeof(int16_t)));
+    mixAllocation = calloc(1, size_t(ringFrames) * 2 * sizeof(float) + MixBufferSpareBytes);
     if (!pcmRing || !mixAllocation)
         return false;
     const uintptr_t address = reinterpret_cast<uintptr_t>(mixAllocation);

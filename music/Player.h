@@ -22,11 +22,11 @@ constexpr int32_t MaxOutputRate = 192000;
 extern int32_t outputRate;
 
 // Derived by ResetPlayer from outputRate, on the main thread before playback starts.
-extern int32_t blockSamples;  // frames per block: 20 ms rounded up to a multiple of 4
-extern int32_t ringSamples;   // frames in the ring
+extern int32_t blockFrames;   // frames per block: 20 ms rounded up to a multiple of 4
+extern int32_t ringFrames;    // frames in the ring
 extern int32_t blockCount;    // blocks in the ring
-extern int32_t rampSamples;   // frames per gain ramp
-extern float rampReciprocal;  // 1 / rampSamples
+extern int32_t rampFrames;    // frames per gain ramp
+extern float rampReciprocal;  // 1 / rampFrames
 
 // Allocated by AllocateRing and freed by ReleasePlayer, on the main thread while no playback
 // thread runs; the mixer writes their contents on the thread that fills blocks.

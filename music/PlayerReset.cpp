@@ -15,11 +15,11 @@ constexpr int32_t RampFramesAtPlaybackRate = 128;
 void ResetPlayer(XmModule* module, int32_t rate)
 {
     outputRate = rate;
-    blockSamples = (outputRate * BlockMs / 1000 + 3) & ~3;  // 20 ms, a multiple of 4 frames
-    ringSamples = (bufferSettingMs / BlockMs) * blockSamples * 2;
-    blockCount = ringSamples / blockSamples;
-    rampSamples = outputRate * RampFramesAtPlaybackRate / PlaybackRate;
-    rampReciprocal = 1.0f / float(rampSamples);
+    blockFrames = (outputRate * BlockMs / 1000 + 3) & ~3;  // 20 ms, a multiple of 4 frames
+    ringFrames = (bufferSettingMs / BlockMs) * blockFrames * 2;
+    blockCount = ringFrames / blockFrames;
+    rampFrames = outputRate * RampFramesAtPlaybackRate / PlaybackRate;
+    rampReciprocal = 1.0f / float(rampFrames);
 
     ResetVoices();
     RewindModule(module);

@@ -15,7 +15,7 @@ mkdir -p out/linux
 # OpenGL through libGL.so.1, which every desktop has (the newer libOpenGL.so.0 not always).
 QUILL_TARGETS=quillarion quill_build run "$build" -DQUILLARION_TOOLS=OFF -DOpenGL_GL_PREFERENCE=LEGACY \
     -DQUILLARION_LEAN_RUNTIME=ON "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
-strip -o out/linux/quillarion "$build/shell/quillarion"
+strip -o out/linux/quillarion "$build/program/quillarion"
 
 # The libraries every desktop Linux has: SDL2, OpenGL and GLU, and the C library (with its
 # maths library and its loader, which the linked-in exception unwinder asks where code lies).

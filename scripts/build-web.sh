@@ -31,7 +31,7 @@ SDL_VIDEODRIVER=offscreen "$capture" --at 5000 --out out/web/quillarion-preview.
 ffmpeg -loglevel error -y -i out/web/quillarion-preview.png -vf "crop=100:100:26:24,scale=32:32:flags=area" \
     "$build/favicon.png"
 
-cp "$build/shell/quillarion.js" "$build/shell/quillarion.wasm" out/web/
+cp "$build/program/quillarion.js" "$build/program/quillarion.wasm" out/web/
 python3 scripts/pack-web-page.py --web platform/web --program out/web --favicon "$build/favicon.png" --out out/web
 
 size() { stat -c %s "$1"; }

@@ -16,7 +16,7 @@ mkdir -p out/windows
 QUILL_TARGETS=${QUILLARION_WINDOWS_TARGETS:-quillarion} quill_build windows "$build" ${QUILLARION_WINDOWS_CMAKE_ARGS:-}
 # strip writes the time of day into the exe unless given a fixed one (as the linker is told
 # to write none): the same sources make the same exe.
-SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip -o out/windows/quillarion.exe "$build/shell/quillarion.exe"
+SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip -o out/windows/quillarion.exe "$build/program/quillarion.exe"
 
 # Only Windows' own DLLs may be imported: the runtimes are linked in.
 allowed='^(KERNEL32|USER32|GDI32|OPENGL32|GLU32|WINMM|msvcrt)\.dll$'

@@ -28,4 +28,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 cmake --build "$build" -j"$(nproc)" --target quillarion > /dev/null
-exec "$build/shell/quillarion"
+exec "$build/program/quillarion"

@@ -5,8 +5,6 @@
 //   song_compare [SONG.xm] [--segment SECONDS]
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "assets/Assets.h"
 #include "bench/compare/Renders.h"
 #include "bench/compare/SoundCompare.h"
+#include "tools/common/FileBytes.h"
 
 namespace {
 
@@ -53,8 +52,8 @@ int main(int argc, char** argv)
         song.assign(SongModule().data, SongModule().data + SongModule().size);
         path = "built-in song";
     } else {
-        std::ifstream in(path, std::ios::binary);
-        song.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!ReadFileBytes(path, song, "song_compare"))
+            return 2;
     }
     const OurRender ours = RenderOursOnePass(song, MaxPassSeconds);
     if (ours.pcm.empty()) {

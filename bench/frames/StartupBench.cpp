@@ -149,14 +149,14 @@ int main()
     music.reset();
     const bool wasPlaying = playing;
     {
-        std::vector<int16_t> pcm(size_t(ringSamples) * 2);
+        std::vector<int16_t> pcm(size_t(ringFrames) * 2);
         XmModule* module = LoadModuleFromMemory(SongModule().data, static_cast<int32_t>(SongModule().size));
         const Clock::time_point start = Clock::now();
         if (module && StartOfflineRender(module, PlaybackRate)) {
-            RenderOffline(pcm.data(), ringSamples);
+            RenderOffline(pcm.data(), ringFrames);
             StopOfflineRender();
         }
-        std::printf("  (the prefill's mixing alone, %d frames offline: %.1f ms)\n", ringSamples,
+        std::printf("  (the prefill's mixing alone, %d frames offline: %.1f ms)\n", ringFrames,
                     Milliseconds(Clock::now() - start));
         if (module)
             FreeModule(module);

@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include "metaballs/BlobField.h"
+#include <vector>
+#include "metaballs/BlobRows.h"
 #include "metaballs/BlobSurface.h"
 
 namespace {
@@ -32,6 +34,26 @@ void BM_SampleField(benchmark::State& state)
         surface.SampleField();
 }
 BENCHMARK(BM_SampleField)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The same sampling with each row set the processor runs, widest first (the plain set last):
+// what each width buys.
+void BM_SampleFieldRowSet(benchmark::State& state)
+{
+    const std::vector<const BlobRowSet*> sets = AvailableBlobRows();
+    if (state.range(0) >= static_cast<int64_t>(sets.size())) {
+        state.SkipWithError("the processor runs fewer row sets");
+        return;
+    }
+    PlaceBlobsAt(5000);
+    CBlobSurface surface(BlobGridCells, BlobIsoLevel, BlobField, BlobFieldRow);
+    const BlobRowSet* chosen = blobRows;
+    blobRows = sets[static_cast<size_t>(state.range(0))];
+    state.SetLabel(blobRows->name);
+    for (auto _ : state)
+        surface.SampleField();
+    blobRows = chosen;
+}
+BENCHMARK(BM_SampleFieldRowSet)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // The same sampling through the point function alone, one call per sample: what the row
 // function saves.

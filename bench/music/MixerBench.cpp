@@ -75,7 +75,7 @@ void BM_FillBlock(benchmark::State& state)
         benchmark::DoNotOptimize(pcmRing[0]);
     }
     state.counters["xRealTime"]
-        = benchmark::Counter(double(state.iterations()) * blockSamples / outputRate, benchmark::Counter::kIsRate);
+        = benchmark::Counter(double(state.iterations()) * blockFrames / outputRate, benchmark::Counter::kIsRate);
     StopOfflineRender();
 }
 

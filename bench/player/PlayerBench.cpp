@@ -17,9 +17,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +29,7 @@
 #include "bench/player/StressSong.h"
 #include "music/MixKernels.h"
 #include "music/Mixer.h"
+#include "tools/common/FileBytes.h"
 
 namespace {
 
@@ -44,15 +43,6 @@ struct Song {
     std::vector<uint8_t> bytes;
     int64_t frames = 0;
 };
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 double Median(std::vector<double> values)
 {
@@ -237,10 +227,8 @@ int main(int argc, char** argv)
     songs.push_back({"chiptune-8ch", MakeChiptuneSong()});
     for (const std::string& path : paths) {
         Song song{path, {}};
-        if (!ReadFile(path, song.bytes)) {
-            std::fprintf(stderr, "player_bench: cannot read %s\n", path.c_str());
+        if (!ReadFileBytes(path, song.bytes, "player_bench"))
             return 1;
-        }
         songs.push_back(song);
     }
     if (!only.empty()) {

@@ -1,6 +1,7 @@
 #include "bench/player/StressSong.h"
 
 #include "bench/player/SongMaking.h"
+#include "music/XmFile.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr int InstrumentCount = 6;  // as MakeInstruments makes them
 constexpr uint8_t EffectPortaUp = 0x1, EffectPortaDown = 0x2, EffectTonePorta = 0x3, EffectVibrato = 0x4;
 constexpr uint8_t EffectSetPanning = 0x8, EffectVolumeSlide = 0xA;
 constexpr uint8_t VolumeSet = 0x10, VolumeSlideDown = 0x60, VolumeSetPanning = 0xC0;
-constexpr uint8_t KeyOff = 97;
 
 constexpr uint32_t Seed = 0x5eed1234;
 constexpr Overtones OddOvertones = {3, 5};
@@ -101,7 +101,7 @@ XmwPattern MakePattern(CRandom& random)
                 break;
             case 4: cell.volume = uint8_t(VolumeSetPanning + random.Below(16)); break;
             default:
-                cell.note = random.Below(3) == 0 ? KeyOff : 0;
+                cell.note = random.Below(3) == 0 ? XmKeyOffNote : 0;
                 cell.volume = uint8_t(VolumeSlideDown + 2);
                 break;
             }

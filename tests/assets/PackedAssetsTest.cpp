@@ -2,14 +2,13 @@
 // packed files and Windows icon are what the tools make from them today.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "assets/Assets.h"
 #include "assets/PackedAssets.h"
 #include "tools/assetpack/AssetPack.h"
+#include "tools/common/FileBytes.h"
 #include "tools/gifgen/Logo.h"
 #include "tools/icongen/Icon.h"
 
@@ -17,8 +16,9 @@ namespace {
 
 std::vector<uint8_t> ReadSource(const std::string& path)
 {
-    std::ifstream in(std::string(QUILL_SOURCE_DIR) + "/" + path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    ReadFileBytes(std::string(QUILL_SOURCE_DIR) + "/" + path, bytes, "assets_tests");
+    return bytes;
 }
 
 std::vector<uint8_t> Bytes(const EmbeddedAsset& asset)

@@ -1,14 +1,17 @@
 // The image scaler against GLU's gluScaleImage, which it stands in for: the same texels for
-// the intro's own scales and for enlarging, shrinking, mixed and exactly halving ones.
+// the intro's own scales and for enlarging, shrinking, mixed and exactly halving ones, with
+// every kernel set the processor runs (so the plain set and the fast one agree byte for byte).
 #include <gtest/gtest.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 #include "assets/Assets.h"
 #include "image/GifDecoder.h"
 #include "image/ScaleImage.h"
+#include "image/ScaleKernels.h"
 #include "shell/OpenGL.h"
 
 namespace {
@@ -20,21 +23,27 @@ public:
     void Render() override { }
 };
 
-// Both scalers on the same picture; true when every texel agrees.
+// Both scalers on the same picture, ours with each kernel set; true when every texel agrees.
 ::testing::AssertionResult SameAsGlu(const uint8_t* in, int widthIn, int heightIn, int widthOut, int heightOut)
 {
     const size_t outBytes = static_cast<size_t>(widthOut) * heightOut * 3;
-    std::vector<uint8_t> ours(outBytes, 0xAB), glu(outBytes, 0xCD);
-    ScaleImageRgb(in, widthIn, heightIn, ours.data(), widthOut, heightOut);
+    std::vector<uint8_t> glu(outBytes, 0xCD);
     const GLint status = gluScaleImage(GL_RGB, widthIn, heightIn, GL_UNSIGNED_BYTE, in, widthOut, heightOut,
                                        GL_UNSIGNED_BYTE, glu.data());
     if (status != 0)
         return ::testing::AssertionFailure() << "gluScaleImage failed: " << status;
-    for (size_t i = 0; i < outBytes; i++)
-        if (ours[i] != glu[i])
-            return ::testing::AssertionFailure()
-                   << widthIn << "x" << heightIn << " to " << widthOut << "x" << heightOut << ": byte " << i << " is "
-                   << int(ours[i]) << ", GLU has " << int(glu[i]);
+    const ScaleKernelSet* chosen = scaleKernels;
+    for (const ScaleKernelSet* set : AvailableScaleKernels()) {
+        std::vector<uint8_t> ours(outBytes, 0xAB);
+        scaleKernels = set;
+        ScaleImageRgb(in, widthIn, heightIn, ours.data(), widthOut, heightOut);
+        scaleKernels = chosen;
+        for (size_t i = 0; i < outBytes; i++)
+            if (ours[i] != glu[i])
+                return ::testing::AssertionFailure()
+                       << set->name << ": " << widthIn << "x" << heightIn << " to " << widthOut << "x" << heightOut
+                       << ": byte " << i << " is " << int(ours[i]) << ", GLU has " << int(glu[i]);
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -98,6 +107,22 @@ TEST_F(ScaleImage, AnySizeToAnySize)
         in[1] = 0;
         EXPECT_TRUE(SameAsGlu(in.data(), c.widthIn, c.heightIn, c.widthOut, c.heightOut)) << c.why;
     }
+}
+
+TEST(ScaleKernelChoice, TheScalerUsesTheWidestSetTheBuildHas)
+{
+    std::vector<std::string> available;
+    for (const ScaleKernelSet* set : AvailableScaleKernels())
+        available.push_back(set->name);
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+    const std::vector<std::string> expected = {"sse2", "plain"};
+#else
+    const std::vector<std::string> expected = {"plain"};
+#endif
+    EXPECT_EQ(available, expected);
+    ASSERT_NE(scaleKernels, nullptr);
+    EXPECT_EQ(scaleKernels, &FastestScaleKernels());
+    EXPECT_EQ(scaleKernels->name, expected.front());
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <vector>
 #include "metaballs/BlobField.h"
+#include "metaballs/BlobRows.h"
 
 namespace {
 
@@ -98,12 +100,12 @@ TEST_F(BlobFieldTest, AtACentreTheValueIsLargeButFinite)
     EXPECT_GT(BlobField(0.3f, -0.2f, 0.1f), 1e30f);
 }
 
-TEST_F(BlobFieldTest, RowFormGivesTheSameBitsAsThePointForm)
+TEST_F(BlobFieldTest, EveryRowSetGivesTheSameBitsAsThePointForm)
 {
-    // Both row forms (with AVX where the processor has it, and without), on grid-like rows of
-    // several lengths (whole groups of four and eight points and every kind of remainder) at
-    // the centres of a few frames, and on one row through a centre.
-    for (FieldRowFunction rowForm : {BlobFieldRow, BlobFieldRowNarrow}) {
+    // Every row set the processor runs (the plain set among them), on grid-like rows of several
+    // lengths (whole groups of four and eight points and every kind of remainder) at the
+    // centres of a few frames, and on one row through a centre.
+    for (const BlobRowSet* set : AvailableBlobRows()) {
         for (float a : {0.0f, 100.0f, 523.7f, 2000.0f}) {
             MoveBlobs(a);
             for (int count : {1, 3, 4, 7, 8, 9, 15, 16, 17, 26, 33}) {
@@ -111,19 +113,45 @@ TEST_F(BlobFieldTest, RowFormGivesTheSameBitsAsThePointForm)
                 for (int k = 0; k < count; ++k)
                     z[k] = static_cast<float>(2 * k) / static_cast<float>(count) - 1.0f;
                 const float x = -0.36f, y = 0.12f;
-                rowForm(x, y, z.data(), count, values.data());
+                set->row(x, y, z.data(), count, values.data());
                 for (int k = 0; k < count; ++k)
                     expected[k] = BlobField(x, y, z[k]);
                 ASSERT_EQ(std::memcmp(values.data(), expected.data(), count * sizeof(float)), 0)
-                    << "a " << a << " count " << count;
+                    << set->name << " a " << a << " count " << count;
             }
         }
         const float z[3] = {blobs[1].z - 0.08f, blobs[1].z, blobs[1].z + 0.08f};
         float values[3];
-        rowForm(blobs[1].x, blobs[1].y, z, 3, values);
+        set->row(blobs[1].x, blobs[1].y, z, 3, values);
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(values[k], BlobField(blobs[1].x, blobs[1].y, z[k]));
+            EXPECT_EQ(values[k], BlobField(blobs[1].x, blobs[1].y, z[k])) << set->name;
     }
+}
+
+// The row sets this processor runs, widest first, asked of the processor itself: the SSE2 and
+// AVX sets are built for x86-64 (every x86-64 processor has SSE2), the plain set everywhere.
+std::vector<std::string> RowSetsTheProcessorRuns()
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx"))
+        return {"avx", "sse2", "plain"};
+    return {"sse2", "plain"};
+#else
+    return {"plain"};
+#endif
+}
+
+TEST(BlobRowChoice, TheFieldUsesTheWidestSetTheProcessorRuns)
+{
+    const std::vector<std::string> expected = RowSetsTheProcessorRuns();
+    std::vector<std::string> available;
+    for (const BlobRowSet* set : AvailableBlobRows())
+        available.push_back(set->name);
+    EXPECT_EQ(available, expected);
+    ASSERT_NE(blobRows, nullptr);
+    EXPECT_EQ(blobRows->name, expected.front());
+    EXPECT_EQ(&FastestBlobRows(), blobRows);
 }
 
 TEST_F(BlobFieldTest, MotionLaw)

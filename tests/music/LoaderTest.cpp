@@ -7,6 +7,7 @@
 #include "tests/support/MusicTestSupport.h"
 #include "music/OfflineRender.h"
 #include "tools/xmwriter/XmWriter.h"
+#include "music/XmFile.h"
 
 namespace {
 
@@ -489,7 +490,7 @@ std::vector<uint8_t> RichSong()
             song.patterns[0].at(row, c, 4)
                 = {uint8_t(37 + row / 2 + c), uint8_t(1 + (row / 4 + c) % 3), 0x30, uint8_t(c == 3 ? 0x0A : 0), 0x12};
     song.patterns[1].rows = 16;
-    song.patterns[1].at(0, 0, 4) = {97, 0, 0, 0x0F, 0x90};
+    song.patterns[1].at(0, 0, 4) = {XmKeyOffNote, 0, 0, 0x0F, 0x90};
     XmwInstrument a = InstrumentWith({Ramp(64)});
     a.samples[0].loopType = 1;
     a.samples[0].loopStart = 8;

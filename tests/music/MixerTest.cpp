@@ -303,11 +303,11 @@ TEST_F(MixerTest, FillBlockWritesTheBlockAndWraps)
     Play(ts, 0);
     FillBlock();
     EXPECT_EQ(fillIndex, 1);
-    for (int i = 0; i < blockSamples; ++i) {
+    for (int i = 0; i < blockFrames; ++i) {
         ASSERT_EQ(pcmRing[2 * i], 1000);
         ASSERT_EQ(pcmRing[2 * i + 1], 0);
     }
-    EXPECT_EQ(pcmRing[2 * blockSamples], 0);  // the next block is not touched
+    EXPECT_EQ(pcmRing[2 * blockFrames], 0);  // the next block is not touched
     for (int i = 1; i < blockCount; ++i)
         FillBlock();
     EXPECT_EQ(fillIndex, 0);

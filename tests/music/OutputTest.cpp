@@ -30,7 +30,7 @@ TestSample loud(std::vector<int16_t>(64, 8000), LoopForward, 0, 64);
 
 void BlockTick(XmModule* m)
 {
-    m->samplesPerTick = blockSamples;
+    m->samplesPerTick = blockFrames;
     const int i = calls.load(std::memory_order_relaxed);
     if (i < MaxCalls) {
         blocksFilled[i] = fillIndex;
@@ -100,13 +100,13 @@ TEST_F(OutputTest, StartSizesTheRingAndPrefillsIt)
 {
     ASSERT_TRUE(StartPlayback(&module));
     EXPECT_EQ(device.openRate, 44100);
-    EXPECT_EQ(blockSamples, 884);
+    EXPECT_EQ(blockFrames, 884);
     EXPECT_EQ(blockCount, 100);
-    EXPECT_EQ(ringSamples, 88400);
+    EXPECT_EQ(ringFrames, 88400);
     EXPECT_EQ(device.writtenBytes, 353600u);
     EXPECT_EQ(device.writtenRing, pcmRing);
     EXPECT_EQ(device.blocksAtWrite, 100) << "the whole ring is mixed before the device plays it";
-    EXPECT_EQ(rampSamples, 128);
+    EXPECT_EQ(rampFrames, 128);
     EXPECT_EQ(rampReciprocal, 1.0f / 128);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(mixBuffer) % 16, 0u);
     EXPECT_EQ(fillIndex, 0);

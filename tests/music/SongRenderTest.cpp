@@ -112,8 +112,8 @@ TEST(SongRender, RefusesMissingModulesAndRatesOutOfRange)
         CSongRender render(LoadXm(EightRowSong()), rate);
         ASSERT_TRUE(render.Started()) << rate;
         EXPECT_EQ(outputRate, rate);
-        EXPECT_GT(blockSamples, 0);
-        EXPECT_GT(rampSamples, 0);
+        EXPECT_GT(blockFrames, 0);
+        EXPECT_GT(rampFrames, 0);
     }
 }
 

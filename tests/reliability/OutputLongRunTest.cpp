@@ -47,7 +47,7 @@ std::string firstFault;
 // block n - blockCount (the lap being overwritten) and not yet at block n.
 void CheckFill(XmModule* module)
 {
-    module->samplesPerTick = blockSamples;  // one tick per block: called once per FillBlock, at its start
+    module->samplesPerTick = blockFrames;  // one tick per block: called once per FillBlock, at its start
     const uint64_t n = fills++;
     const uint64_t playing = deviceBytes / BlockBytes;
     const bool inOrder = uint64_t(fillIndex) == n % uint64_t(blockCount);
@@ -70,8 +70,8 @@ TEST(PlaybackLongRun, SevenHoursOfPollingRefillEveryBlockOnceBehindThePlayPositi
     module.initialBpm = 125;
     module.initialGlobalVolume = 64;
     ASSERT_TRUE(StartOfflineRender(&module, PlaybackRate));  // the ring and the player, without a device
-    ASSERT_EQ(uint64_t(blockSamples) * BytesPerFrame, BlockBytes);
-    ASSERT_EQ(uint64_t(ringSamples) * BytesPerFrame, RingBytes);
+    ASSERT_EQ(uint64_t(blockFrames) * BytesPerFrame, BlockBytes);
+    ASSERT_EQ(uint64_t(ringFrames) * BytesPerFrame, RingBytes);
 
     deviceBytes = 0;
     prefilling = true;
@@ -135,7 +135,7 @@ std::vector<std::vector<int16_t>> RingsAfterReadings(const std::vector<uint32_t>
     for (size_t i = 0; i < readings.size(); ++i) {
         RefillPlayedBlocks(readings[i]);
         if (good[i])
-            rings.emplace_back(pcmRing, pcmRing + 2 * size_t(ringSamples));
+            rings.emplace_back(pcmRing, pcmRing + 2 * size_t(ringFrames));
     }
     StopOfflineRender();
     FreeModule(song);

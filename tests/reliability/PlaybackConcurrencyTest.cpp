@@ -147,7 +147,7 @@ std::atomic<bool> fillHeld{false};
 
 void BlockTick(XmModule* module)
 {
-    module->samplesPerTick = blockSamples;
+    module->samplesPerTick = blockFrames;
     const int n = fills.load(std::memory_order_relaxed);
     if (n < MaxFills) {
         filledBlocks[n].store(fillIndex, std::memory_order_relaxed);
@@ -211,7 +211,7 @@ TEST_F(PlaybackConcurrency, SystemDevicePlaysMoreThanALap)
     module = BlockModule();
     if (!StartPlayback(&module))
         GTEST_SKIP() << "no audio device";
-    const uint32_t lap = uint32_t(ringSamples) * 4;
+    const uint32_t lap = uint32_t(ringFrames) * 4;
     ASSERT_TRUE(WaitFor([&] { return system->GetPosition() > lap + lap / 4; }));
     const int blocksLeft = int(system->GetPosition() / BlockBytes);
     EXPECT_TRUE(WaitFor([&] { return fills.load() >= blockCount + blocksLeft; }));

@@ -20,6 +20,7 @@
 #include "music/Stream.h"
 #include "tests/support/SanitizerBuild.h"
 #include "tools/xmwriter/XmWriter.h"
+#include "music/XmFile.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ constexpr size_t MinimumLoops = 3;
 
 constexpr int Channels = 4;
 constexpr int Rows = 32;
-constexpr uint8_t KeyOff = 97;
 constexpr uint8_t Pad = 1, Pluck = 2, Hit = 3;
 
 XmwCell Note(uint8_t note, uint8_t instrument, uint8_t effect = 0, uint8_t param = 0, uint8_t volume = 0)
@@ -128,7 +128,7 @@ XmwSong WrittenSong()
     cell(1, 4, 1) = Effect(0x0E, 0x53);  // finetune of the pluck's sample
     cell(1, 8, 1) = Note(56, Pluck, 0x00, 0x37);
     cell(1, 16, 0) = Note(56, Pad, 0x0A, 0x02);
-    cell(1, 24, 0) = Note(KeyOff, 0);
+    cell(1, 24, 0) = Note(XmKeyOffNote, 0);
     cell(1, 28, 3) = Note(61, Hit, 0x1B, 0x32);
     cell(1, 30, 2) = Note(44, Pluck, 0x09, 0x01);
 
@@ -139,7 +139,7 @@ XmwSong WrittenSong()
     cell(2, 8, 1) = Note(49, Pluck);
     cell(2, 12, 1) = Note(61, 0, 0x03, 0x10);
     cell(2, 20, 3) = Effect(0x0F, 140);  // tempo
-    cell(2, 24, 0) = Note(KeyOff, 0, 0x11, 0x02);
+    cell(2, 24, 0) = Note(XmKeyOffNote, 0, 0x11, 0x02);
 
     cell(3, 0, 3) = Effect(0x0F, 125);
     cell(3, 0, 2) = Note(37, Hit);

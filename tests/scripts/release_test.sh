@@ -94,7 +94,7 @@ diff <(git ls-tree -r --name-only HEAD | LC_ALL=C sort) <(cd "$source_dir" && fi
     source scripts/configure.sh
     quill_configure run "$work/source-build" && cmake --build "$work/source-build" -j"$(nproc)" --target quillarion
 ) > "$work/source-build.log" 2>&1 || { tail -40 "$work/source-build.log"; fail "the source archive does not build the intro"; }
-[ -x "$work/source-build/shell/quillarion" ] || fail "the source archive's build made no intro"
+[ -x "$work/source-build/program/quillarion" ] || fail "the source archive's build made no intro"
 
 size=$(stat -c %s "$work/unpacked/quillarion.exe")
 [ "$size" -le "$quill_exe_size_limit" ] || fail "quillarion.exe is $size bytes, over $quill_exe_size_limit"

@@ -3,6 +3,7 @@
 #include "tests/support/SongFixture.h"
 #include "music/Envelopes.h"
 #include "music/Modulators.h"
+#include "music/XmFile.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST(EnvelopeSteps, SustainHoldsUntilTheKeyOffTick)
     envelope.sustain = 1;
     envelope.flags = EnvelopeOn | EnvelopeSustain;
     Cell(song, 0, 0) = {49, 1, 0, 0, 0};
-    Cell(song, 0, 2) = {97, 0, 0, 0, 0};
+    Cell(song, 0, 2) = {XmKeyOffNote, 0, 0, 0, 0};
     SongPlayer player(song);
     EXPECT_EQ(player.Trace(17, [&] { return player.Channel().volEnvValue; }),
               (std::vector<int32_t>{64, 56, 48, 40, 32, 32, 32, 32, 32, 32, 32, 32, 32, 24, 16, 8, 0}));

@@ -4,6 +4,7 @@
 #include "music/Mixer.h"
 #include "music/Period.h"
 #include "music/Voice.h"
+#include "music/XmFile.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST(SequencerNotes, KeyOff)
             instrument.volume.flags = 1;
         }
         Cell(song, 0, 0) = {49, 1, 0, 0, 0};
-        Cell(song, 0, 1) = {97, 0, 0, 0, 0};
+        Cell(song, 0, 1) = {XmKeyOffNote, 0, 0, 0, 0};
         SongPlayer player(song);
         player.Tick(7);
         EXPECT_EQ(player.Channel().keyOff, 1) << c.name;

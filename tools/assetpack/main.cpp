@@ -4,8 +4,6 @@
 //                                  and writes DIR/packed/{logo,font,song}.pack
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -20,12 +18,8 @@ constexpr const char* Program = "quill-assetpack";
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.eof() && !in) {
-        std::fprintf(stderr, "quill-assetpack: cannot read %s\n", path.c_str());
+    if (!ReadFileBytes(path, bytes, Program))
         return false;
-    }
     if (bytes.empty()) {
         std::fprintf(stderr, "quill-assetpack: %s is missing or empty\n", path.c_str());
         return false;

@@ -19,12 +19,12 @@ void FadePicture(std::vector<uint8_t>& rgb, double level)
         c = uint8_t(std::lround(c * level));
 }
 
-void FadeSound(std::vector<int16_t>& pcm, size_t fadeSamples)
+void FadeSound(std::vector<int16_t>& pcm, size_t fadeSoundFrames)
 {
     const size_t frames = pcm.size() / 2;
-    fadeSamples = std::min(fadeSamples, frames);
-    for (size_t n = frames - fadeSamples; n < frames; ++n) {
-        const double level = double(frames - 1 - n) / double(fadeSamples);
+    fadeSoundFrames = std::min(fadeSoundFrames, frames);
+    for (size_t n = frames - fadeSoundFrames; n < frames; ++n) {
+        const double level = double(frames - 1 - n) / double(fadeSoundFrames);
         for (size_t c = 0; c < 2; ++c)
             pcm[2 * n + c] = int16_t(std::lround(pcm[2 * n + c] * level));
     }

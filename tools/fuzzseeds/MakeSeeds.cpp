@@ -8,6 +8,7 @@
 #include <vector>
 #include "image/GifEncoder.h"
 #include "tools/xmwriter/XmWriter.h"
+#include "music/XmFile.h"
 
 namespace fs = std::filesystem;
 
@@ -105,7 +106,7 @@ XmwSong EffectsSong(bool linear)
     }
     for (int e = 0; e < 16; ++e) {
         XmwCell& cell = pattern.at(row % 64, row % 4, song.channels);
-        cell.note = e == 3 ? 97 : static_cast<uint8_t>(40 + e);
+        cell.note = e == 3 ? XmKeyOffNote : static_cast<uint8_t>(40 + e);
         cell.instrument = 1;
         cell.effect = 0x0E;
         cell.param = static_cast<uint8_t>((e << 4) | 2);

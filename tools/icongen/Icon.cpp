@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/ByteOrder.h"
 #include "tools/gifgen/Logo.h"
 #include "tools/gifgen/Quantise.h"
 #include "tools/icongen/Png.h"
@@ -172,18 +173,6 @@ IconImage Blocks(const IconImage& small, int factor)
     return big;
 }
 
-void Put16(std::vector<uint8_t>& out, unsigned value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value)
-{
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
 }  // namespace
 
 std::vector<IconImage> MakeIconImages()
@@ -200,9 +189,9 @@ std::vector<uint8_t> MakeIcon()
     // The icon directory: reserved, type 1 (icon), the count; then one entry per image.
     constexpr size_t DirectoryBytes = 6, EntryBytes = 16;
     std::vector<uint8_t> out;
-    Put16(out, 0);
-    Put16(out, 1);
-    Put16(out, unsigned(images.size()));
+    AppendLe16(out, 0);
+    AppendLe16(out, 1);
+    AppendLe16(out, uint16_t(images.size()));
     size_t offset = DirectoryBytes + EntryBytes * images.size();
     for (size_t i = 0; i < images.size(); i++) {
         const int size = IconSizes[i];
@@ -210,10 +199,10 @@ std::vector<uint8_t> MakeIcon()
         out.push_back(uint8_t(size == 256 ? 0 : size));
         out.push_back(0);  // colour count: 0 for images of more than 256 colours' depth
         out.push_back(0);  // reserved
-        Put16(out, 1);     // planes
-        Put16(out, 32);    // bits per pixel, as Windows lists PNG images
-        Put32(out, uint32_t(images[i].size()));
-        Put32(out, uint32_t(offset));
+        AppendLe16(out, 1);   // planes
+        AppendLe16(out, 32);  // bits per pixel, as Windows lists PNG images
+        AppendLe32(out, uint32_t(images[i].size()));
+        AppendLe32(out, uint32_t(offset));
         offset += images[i].size();
     }
     for (const std::vector<uint8_t>& image : images)

@@ -7,10 +7,10 @@
 #include "music/Module.h"
 #include "tools/common/Random.h"
 #include "tools/songgen/Synth.h"
+#include "music/XmFile.h"
 
 namespace {
 
-constexpr uint8_t ForwardLoop = 1;  // the sample type bits of the file
 constexpr uint8_t Centre = 128;
 
 // A drum is designed at the rate that cell note C-4 plays it: 8363 Hz raised by its
@@ -48,7 +48,7 @@ XmwSample Cycle(const std::vector<double>& cycle, uint8_t volume, uint8_t pannin
     const long relative = std::lround(semitones);
     XmwSample s;
     s.pcm = ToPcm8(cycle);
-    s.loopType = ForwardLoop;
+    s.loopType = XmSampleForwardLoop;
     s.loopStart = 0;
     s.loopLength = uint32_t(cycle.size());
     s.relativeNote = int8_t(relative);

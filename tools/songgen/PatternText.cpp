@@ -1,4 +1,5 @@
 #include "tools/songgen/PatternText.h"
+#include "music/XmFile.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -6,9 +7,7 @@
 
 namespace {
 
-constexpr uint8_t FileKeyOff = 97;
 constexpr int NotesPerOctave = 12;
-constexpr int HighestNote = 96;
 constexpr int MaxVolume = 0x40;
 constexpr uint8_t SetVolumeBase = 0x10;
 
@@ -49,13 +48,13 @@ uint8_t ParseNote(const std::string& t)
     if (Empty(t))
         return 0;
     if (t == "===")
-        return FileKeyOff;
+        return XmKeyOffNote;
     static const int semitoneOfLetter[] = {9, 11, 0, 2, 4, 5, 7};  // A..G
     Expect(t[0] >= 'A' && t[0] <= 'G', "unknown note name: " + t);
     Expect(t[1] == '-' || t[1] == '#', "the second character of a note is - or #: " + t);
     Expect(t[2] >= '0' && t[2] <= '9', "the octave is a digit: " + t);
     const int note = (t[2] - '0') * NotesPerOctave + semitoneOfLetter[t[0] - 'A'] + (t[1] == '#') + 1;
-    Expect(note >= 1 && note <= HighestNote, "note out of range: " + t);
+    Expect(note >= 1 && note <= XmHighestNote, "note out of range: " + t);
     return uint8_t(note);
 }
 

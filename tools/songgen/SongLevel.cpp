@@ -2,8 +2,6 @@
 // is given) and reports the length of the pass, where it loops to, and its levels.
 //   quill-songlevel [SONG.xm]
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "assets/Assets.h"
 #include "music/Player.h"
 #include "tools/songgen/SongPass.h"
+#include "tools/common/FileBytes.h"
 
 namespace {
 
@@ -32,12 +31,8 @@ int main(int argc, char** argv)
         bytes.assign(SongModule().data, SongModule().data + SongModule().size);
         path = "built-in song";
     } else {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) {
-            std::fprintf(stderr, "quill-songlevel: cannot read %s\n", path.c_str());
+        if (!ReadFileBytes(path, bytes, "quill-songlevel"))
             return 1;
-        }
     }
     const SongPass pass = RenderPass(bytes, PassLimitSeconds);
     if (!pass.played) {

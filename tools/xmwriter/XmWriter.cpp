@@ -2,28 +2,21 @@
 
 #include <algorithm>
 
+#include "base/ByteOrder.h"
+#include "music/XmFile.h"
+
 namespace {
 
 constexpr uint32_t HeaderSize = 276;            // from offset 60 to the first pattern
 constexpr uint32_t InstrumentHeaderSize = 263;  // with samples
 constexpr uint32_t EmptyInstrumentHeaderSize = 29;
-constexpr uint32_t SampleHeaderSize = 40;
-constexpr uint32_t PatternHeaderSize = 9;
 constexpr size_t EnvelopePoints = 12;
 
 struct Bytes {
     std::vector<uint8_t> out;
     void u8(uint32_t v) { out.push_back(uint8_t(v)); }
-    void u16(uint32_t v)
-    {
-        u8(v);
-        u8(v >> 8);
-    }
-    void u32(uint32_t v)
-    {
-        u16(v);
-        u16(v >> 16);
-    }
+    void u16(uint32_t v) { AppendLe16(out, uint16_t(v)); }
+    void u32(uint32_t v) { AppendLe32(out, v); }
     void text(const std::string& s, size_t width)
     {
         for (size_t i = 0; i < width; ++i)
@@ -38,9 +31,10 @@ std::vector<uint8_t> PackCells(const XmwPattern& pattern, int channels)
     Bytes b;
     for (int i = 0; i < pattern.rows * channels; ++i) {
         XmwCell c = i < int(pattern.cells.size()) ? pattern.cells[i] : XmwCell{};
-        uint8_t mask
-            = (c.note ? 1 : 0) | (c.instrument ? 2 : 0) | (c.volume ? 4 : 0) | (c.effect ? 8 : 0) | (c.param ? 16 : 0);
-        if (mask == 0x1F && c.note < 0x80) {  // all five present: the unpacked form is shorter
+        const uint8_t mask = (c.note ? XmPackedNote : 0) | (c.instrument ? XmPackedInstrument : 0)
+                             | (c.volume ? XmPackedVolume : 0) | (c.effect ? XmPackedEffect : 0)
+                             | (c.param ? XmPackedParam : 0);
+        if (mask == 0x1F && c.note < XmPackedCell) {  // all five present: the unpacked form is shorter
             b.u8(c.note);
             b.u8(c.instrument);
             b.u8(c.volume);
@@ -48,7 +42,7 @@ std::vector<uint8_t> PackCells(const XmwPattern& pattern, int channels)
             b.u8(c.param);
             continue;
         }
-        b.u8(0x80 | mask);
+        b.u8(XmPackedCell | mask);
         if (c.note)
             b.u8(c.note);
         if (c.instrument)
@@ -75,7 +69,7 @@ void WritePattern(Bytes& b, const XmwPattern& pattern, int channels)
         if (!empty)
             data = PackCells(pattern, channels);  // an empty pattern is stored with no data
     }
-    b.u32(PatternHeaderSize);
+    b.u32(uint32_t(XmPatternHeaderSize));
     b.u8(0);  // packing type
     b.u16(uint32_t(pattern.rows));
     b.u16(uint32_t(data.size()));
@@ -125,7 +119,7 @@ void WriteInstrument(Bytes& b, const XmwInstrument& ins)
         return;
 
     size_t start = b.out.size() - 29;
-    b.u32(SampleHeaderSize);
+    b.u32(uint32_t(XmSampleHeaderSize));
     for (uint8_t m : ins.noteSampleMap)
         b.u8(m);
     WriteEnvelopePoints(b, ins.volume);
@@ -156,7 +150,7 @@ void WriteInstrument(Bytes& b, const XmwInstrument& ins)
         b.u32(s.loopLength * unit);
         b.u8(s.volume);
         b.u8(uint8_t(s.finetune));
-        b.u8((s.loopType & 3) | (s.sixteenBit ? 0x10 : 0));
+        b.u8((s.loopType & 3) | (s.sixteenBit ? XmSampleSixteenBit : 0));
         b.u8(s.panning);
         b.u8(uint8_t(s.relativeNote));
         b.u8(0);  // reserved
@@ -179,11 +173,11 @@ XmwCell& XmwPattern::at(int row, int channel, int channels)
 std::vector<uint8_t> WriteXm(const XmwSong& song)
 {
     Bytes b;
-    b.text("Extended Module: ", 17);
+    b.text(XmSignature, XmSignatureLength);
     b.text(song.name, 20);
     b.u8(0x1A);
     b.text("Quillarion XmWriter", 20);
-    b.u16(0x0104);
+    b.u16(XmVersion);
     b.u32(HeaderSize);
     b.u16(song.declaredSongLength ? *song.declaredSongLength : uint32_t(song.orders.size()));
     b.u16(uint32_t(song.restart));
