@@ -2,6 +2,8 @@
 // length, which needs no lookup tables; the built-in assets are small enough for that.
 #include "assets/Inflate.h"
 
+#include "base/ByteOrder.h"
+
 #include <cstring>
 
 namespace {
@@ -140,8 +142,8 @@ bool InflateStored(BitReader& r, Output& o)
     r.count = 0;
     if (r.size - r.pos < 4)
         return false;
-    const unsigned length = r.in[r.pos] | r.in[r.pos + 1] << 8;
-    const unsigned check = r.in[r.pos + 2] | r.in[r.pos + 3] << 8;
+    const unsigned length = ReadLe16(r.in + r.pos);
+    const unsigned check = ReadLe16(r.in + r.pos + 2);
     r.pos += 4;
     if ((length ^ 0xFFFF) != check || length > r.size - r.pos || length > o.size - o.pos)
         return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include "base/ByteOrder.h"
 #include "image/GifDecoder.h"
 
 namespace {
@@ -35,8 +36,8 @@ size_t DeclaredPixels(const uint8_t* data, size_t size)
         pos += (size_t(2) << (data[10] & TableSizeMask)) * 3;
     if (pos > size || size - pos < DescriptorSize)
         return 0;
-    const size_t width = size_t(data[pos + 5]) | size_t(data[pos + 6]) << 8;
-    const size_t height = size_t(data[pos + 7]) | size_t(data[pos + 8]) << 8;
+    const size_t width = ReadLe16(data + pos + 5);
+    const size_t height = ReadLe16(data + pos + 7);
     return width * height;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "tools/icongen/Icon.h"
 #include "tools/icongen/Png.h"
 #include "tools/icongen/Preview.h"
@@ -90,30 +91,20 @@ Image DecodePalettePng(const std::vector<uint8_t>& png)
     return image;
 }
 
-uint16_t Read16Le(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-uint32_t Read32Le(const uint8_t* p)
-{
-    return uint32_t(Read16Le(p)) | uint32_t(Read16Le(p + 2)) << 16;
-}
-
 // The icon's images as its directory lists them, in its order; empty when an entry points
 // outside the file or its image is no PNG of the size the entry gives.
 std::vector<Image> IconImages(const std::vector<uint8_t>& ico)
 {
-    if (ico.size() < 6 || Read16Le(&ico[0]) != 0 || Read16Le(&ico[2]) != 1)
+    if (ico.size() < 6 || ReadLe16(&ico[0]) != 0 || ReadLe16(&ico[2]) != 1)
         return {};
     std::vector<Image> images;
-    const int count = Read16Le(&ico[4]);
+    const int count = ReadLe16(&ico[4]);
     for (int i = 0; i < count; i++) {
         const size_t entry = 6 + 16 * size_t(i);
         if (entry + 16 > ico.size())
             return {};
         const int width = ico[entry] ? ico[entry] : 256, height = ico[entry + 1] ? ico[entry + 1] : 256;
-        const size_t bytes = Read32Le(&ico[entry + 8]), offset = Read32Le(&ico[entry + 12]);
+        const size_t bytes = ReadLe32(&ico[entry + 8]), offset = ReadLe32(&ico[entry + 12]);
         if (offset > ico.size() || bytes > ico.size() - offset)
             return {};
         const Image image = DecodePalettePng({ico.begin() + long(offset), ico.begin() + long(offset + bytes)});

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "image/GifDecoder.h"
 #include "image/GifEncoder.h"
 
@@ -65,10 +66,7 @@ inline std::vector<uint8_t> BuildGif(const GifFields& fields)
 {
     std::vector<uint8_t> out
         = {'G', 'I', 'F', uint8_t(fields.version[0]), uint8_t(fields.version[1]), uint8_t(fields.version[2])};
-    auto word = [&](int v) {
-        out.push_back(uint8_t(v & 0xFF));
-        out.push_back(uint8_t((v >> 8) & 0xFF));
-    };
+    auto word = [&](int v) { AppendLe16(out, uint16_t(v)); };
     word(fields.width);
     word(fields.height);
     out.push_back(fields.globalEntries ? uint8_t(0xF0 | Exponent(fields.globalEntries)) : 0x70);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/Assets.h"
+#include "base/ByteOrder.h"
 #include "music/Loader.h"
 #include "music/MemStream.h"
 #include "music/OfflineRender.h"
@@ -53,18 +54,16 @@ inline WavFile ReadWav(const char* path)
         && std::memcmp(riff + 8, "WAVE", 4) == 0) {
         uint8_t chunk[8];
         while (dataOffset < 0 && std::fread(chunk, 1, 8, file) == 8) {
-            const uint32_t size
-                = uint32_t(chunk[4]) | uint32_t(chunk[5]) << 8 | uint32_t(chunk[6]) << 16 | uint32_t(chunk[7]) << 24;
+            const uint32_t size = ReadLe32(chunk + 4);
             if (std::memcmp(chunk, "data", 4) == 0) {
                 dataOffset = std::ftell(file);
             } else if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
                 uint8_t format[16];
                 if (std::fread(format, 1, 16, file) != 16)
                     break;
-                wav.channels = uint16_t(format[2] | format[3] << 8);
-                wav.rate = uint32_t(format[4]) | uint32_t(format[5]) << 8 | uint32_t(format[6]) << 16
-                           | uint32_t(format[7]) << 24;
-                wav.bits = uint16_t(format[14] | format[15] << 8);
+                wav.channels = ReadLe16(format + 2);
+                wav.rate = ReadLe32(format + 4);
+                wav.bits = ReadLe16(format + 14);
                 std::fseek(file, long(size - 16 + (size & 1)), SEEK_CUR);
             } else {
                 std::fseek(file, long(size + (size & 1)), SEEK_CUR);

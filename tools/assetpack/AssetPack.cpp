@@ -1,14 +1,14 @@
 #include "tools/assetpack/AssetPack.h"
 
 #include "assets/PackedAssets.h"
+#include "base/ByteOrder.h"
 #include "tools/common/Deflate.h"
 
 std::vector<uint8_t> PackBytes(const std::vector<uint8_t>& bytes)
 {
     std::vector<uint8_t> out;
-    const uint32_t size = uint32_t(bytes.size());
-    for (size_t i = 0; i < PackedSizeBytes; i++)
-        out.push_back(uint8_t(size >> (8 * i)));
+    static_assert(PackedSizeBytes == 4, "the unpacked size is one little-endian 32-bit word");
+    AppendLe32(out, uint32_t(bytes.size()));
     const std::vector<uint8_t> stream = DeflateSmallest(bytes, DeflateFormat::Raw);
     out.insert(out.end(), stream.begin(), stream.end());
     return out;
