@@ -197,8 +197,8 @@ std::vector<uint8_t> MakeIcon()
         const int size = IconSizes[i];
         out.push_back(uint8_t(size == 256 ? 0 : size));  // 0 stands for 256
         out.push_back(uint8_t(size == 256 ? 0 : size));
-        out.push_back(0);  // colour count: 0 for images of more than 256 colours' depth
-        out.push_back(0);  // reserved
+        out.push_back(0);     // colour count: 0 for images of more than 256 colours' depth
+        out.push_back(0);     // reserved
         AppendLe16(out, 1);   // planes
         AppendLe16(out, 32);  // bits per pixel, as Windows lists PNG images
         AppendLe32(out, uint32_t(images[i].size()));
