@@ -6,6 +6,7 @@
 // test also records what the device asked SDL for.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,7 +47,8 @@ void PlayTheSong(uint32_t milliseconds)
 
 TEST(DiskDevice, PlaysTheOfflineRenderBitForBit)
 {
-    const std::string path = testing::TempDir() + "quill-disk-device.raw";
+    // A name of this process's own: two runs of the suite side by side must not share a file.
+    const std::string path = testing::TempDir() + "quill-disk-device-" + std::to_string(getpid()) + ".raw";
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     const std::string savedDriver = driver ? driver : "";
     setenv("SDL_AUDIODRIVER", "disk", 1);
