@@ -323,9 +323,9 @@ TEST_F(WaveOutCallsTest, LostDeviceIsReopenedAndTheStreamGoesOnWhole)
         do
             FillBlock();  // the prefill of StartPlayback
         while (fillIndex != 0);
-        const uint32_t ringFrames = uint32_t(ringSamples);
+        const uint32_t lapFrames = uint32_t(ringFrames);
         ASSERT_TRUE(device->Open(Rate));
-        device->Write(pcmRing, ringFrames * BytesPerFrame);
+        device->Write(pcmRing, lapFrames * BytesPerFrame);
 
         // Steps of 1000 frames, a poll after each, a tick count 5 ms on.
         auto play = [&](uint32_t frames) {
@@ -335,7 +335,7 @@ TEST_F(WaveOutCallsTest, LostDeviceIsReopenedAndTheStreamGoesOnWhole)
                 RefillPlayedBlocks(device->GetPosition());
             }
         };
-        play(ringFrames + ringFrames / 3 + 617);  // more than a lap, ending inside a block
+        play(lapFrames + lapFrames / 3 + 617);  // more than a lap, ending inside a block
         const size_t playedBeforeLoss = fake.played.size();
         Unplug();
         play(200 * 1000);  // a second without a device: nothing plays, nothing is refilled
@@ -344,7 +344,7 @@ TEST_F(WaveOutCallsTest, LostDeviceIsReopenedAndTheStreamGoesOnWhole)
         fake.unplugged = false;
         play(100 * 1000);  // the device comes back, and is opened again within the interval
         EXPECT_EQ(fake.opens, 2);
-        play(2 * ringFrames);
+        play(2 * lapFrames);
         device->Reset();
         EXPECT_EQ(device->HoldsRing(), !givesBack);
         device->Close();
@@ -352,7 +352,7 @@ TEST_F(WaveOutCallsTest, LostDeviceIsReopenedAndTheStreamGoesOnWhole)
         StopOfflineRender();
         FreeModule(song);
 
-        ASSERT_GT(fake.played.size() / 2, playedBeforeLoss / 2 + 2 * ringFrames) << "two laps after the loss";
+        ASSERT_GT(fake.played.size() / 2, playedBeforeLoss / 2 + 2 * lapFrames) << "two laps after the loss";
         const playedaudio::Comparison c = playedaudio::CompareWithSongRender(fake.played);
         ASSERT_TRUE(c.songRendered);
         EXPECT_EQ(c.leadFrames, 0u);
